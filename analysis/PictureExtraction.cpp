@@ -1,0 +1,119 @@
+#include "PictureExtraction.h"
+
+#include "Luma.h"
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+void WriteU32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+void LumaRow(const uint8_t* bgr, int32_t count, uint8_t* out)
+{
+    for (int32_t x = 0; x < count; ++x, bgr += 3) {
+        out[x] = Luma(bgr[0], bgr[1], bgr[2]);
+    }
+}
+
+}  // namespace
+
+const char* ExtractStatusText(ExtractStatus status)
+{
+    switch (status) {
+    case ExtractStatus::Ok: return "ok";
+    case ExtractStatus::BadHeader: return "not a 24-bit uncompressed bottom-up bitmap";
+    case ExtractStatus::TooLarge: return "dimensions too large";
+    case ExtractStatus::TooSmall: return "window smaller than 784 x 414 pixels";
+    case ExtractStatus::Truncated: return "pixel data truncated";
+    }
+    return "unknown";
+}
+
+bool DibStride(int64_t width, int bitsPerPixel, uint64_t* stride)
+{
+    if (width <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 32 || width > (int64_t{1} << 30)) {
+        return false;
+    }
+    *stride = ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel) + 31) / 32) * 4;
+    return true;
+}
+
+bool PackedDibSize(int64_t width, int64_t height, uint64_t* size)
+{
+    uint64_t stride = 0;
+    if (height <= 0 || height > (int64_t{1} << 30) || !DibStride(width, 24, &stride)) {
+        return false;
+    }
+    if (stride > kMaxPackedDibBytes / static_cast<uint64_t>(height)) {
+        return false;
+    }
+    const uint64_t total = kDibHeaderSize + stride * static_cast<uint64_t>(height);
+    if (total > kMaxPackedDibBytes) {
+        return false;
+    }
+    *size = total;
+    return true;
+}
+
+void WritePackedDibHeader(uint8_t* block, int32_t width, int32_t height)
+{
+    for (size_t i = 0; i < kDibHeaderSize; ++i) {
+        block[i] = 0;
+    }
+    WriteU32(block + 0, 40);
+    WriteU32(block + 4, static_cast<uint32_t>(width));
+    WriteU32(block + 8, static_cast<uint32_t>(height));
+    block[12] = 1;   // biPlanes
+    block[14] = 24;  // biBitCount; biCompression BI_RGB and the rest stay 0
+}
+
+ExtractStatus ExtractLumaPlanes(const uint8_t* dib, size_t dibSize, const PictureLayout& layout,
+                                uint8_t* leftPlane, uint8_t* rightPlane)
+{
+    if (dib == nullptr || dibSize < kDibHeaderSize || ReadU32(dib) != 40) {
+        return ExtractStatus::BadHeader;
+    }
+    const int32_t width = static_cast<int32_t>(ReadU32(dib + 4));
+    const int32_t height = static_cast<int32_t>(ReadU32(dib + 8));
+    if (width <= 0 || height <= 0 || ReadU16(dib + 12) != 1 || ReadU16(dib + 14) != 24 ||
+        ReadU32(dib + 16) != 0) {
+        return ExtractStatus::BadHeader;
+    }
+    uint64_t blockSize = 0;
+    if (!PackedDibSize(width, height, &blockSize)) {
+        return ExtractStatus::TooLarge;
+    }
+    if (!WindowFitsLayout(width, height, layout)) {
+        return ExtractStatus::TooSmall;
+    }
+    if (dibSize < blockSize) {
+        return ExtractStatus::Truncated;
+    }
+
+    const uint64_t stride = (blockSize - kDibHeaderSize) / static_cast<uint64_t>(height);
+    const uint8_t* pixels = dib + kDibHeaderSize;
+    const size_t leftByte = 3 * static_cast<size_t>(layout.leftOffset);
+    const size_t rightByte = 3 * static_cast<size_t>(RightPictureColumn(layout));
+    for (int32_t r = 0; r < layout.height; ++r) {
+        const uint8_t* row = pixels + static_cast<size_t>(r + layout.bottomOffset) * stride;
+        const size_t out = static_cast<size_t>(r) * static_cast<size_t>(layout.width);
+        LumaRow(row + leftByte, layout.width, leftPlane + out);
+        LumaRow(row + rightByte, layout.width, rightPlane + out);
+    }
+    return ExtractStatus::Ok;
+}

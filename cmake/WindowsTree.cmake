@@ -1,0 +1,31 @@
+# Windows tree (i686 mingw-w64, static): the program, its framework and the
+# tests that run under Wine.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP936>)
+add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0800 STRICT)
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The portable core's tests run here too: the 32-bit build must give the same
+# luma and the same regions as the native one.
+add_executable(core_tests
+  tests/native/LumaTest.cpp
+  tests/native/PictureExtractionTest.cpp
+  tests/native/DifferenceMarksTest.cpp
+  tests/native/DifferenceRegionsTest.cpp
+  tests/native/PipelineReferenceTest.cpp
+)
+target_link_libraries(core_tests PRIVATE vellaro_testsupport gtest_main)
+add_test(NAME win.core_tests COMMAND core_tests)
+
+add_library(vellaro_winanalysis STATIC
+  analysis/PixelBuffer.cpp
+  framework/GdiHandles.cpp
+)
+target_link_libraries(vellaro_winanalysis PUBLIC vellaro_core gdi32 user32)
+
+add_executable(gdi_extraction_tests tests/win/GdiExtractionTest.cpp)
+target_link_libraries(gdi_extraction_tests PRIVATE vellaro_winanalysis vellaro_testsupport gtest_main)
+add_test(NAME win.gdi_extraction_tests COMMAND gdi_extraction_tests)
+set_tests_properties(win.core_tests win.gdi_extraction_tests PROPERTIES LABELS wine TIMEOUT 120)

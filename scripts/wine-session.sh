@@ -1,0 +1,101 @@
+# Sourced by run.sh: an Xvfb display, a Wine prefix inside the build tree and
+# a wineserver of our own, and the way to stop exactly those again.
+#
+# After wine_session_start: DISPLAY, WINEPREFIX, WINEARCH, WINEDEBUG and
+# VELLARO_WINE (the loader to run programs with) are exported, and
+# VELLARO_URL_LOG names the file that records opened web pages.
+
+# True when this kernel can run Wine's 32-bit loader. Some virtual machines
+# are built without 32-bit support; there the Windows tests run on a 64-bit
+# build of the same sources under wine64.
+wine_can_run_32bit() {
+    [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+VELLARO_XVFB_PID=""
+VELLARO_WINESERVER_STARTED=""
+
+wine_session_start() {
+    local build_dir="$1"
+    local want_own_display="${2:-yes}"
+    local arch="${3:-win32}"
+    mkdir -p "$build_dir"
+    export WINEARCH="$arch"
+    if [ "$arch" = win32 ]; then
+        export VELLARO_WINE=/usr/lib/wine/wine
+    else
+        export VELLARO_WINE=/usr/lib/wine/wine64
+    fi
+    export WINEDEBUG=-all
+    export WINEPREFIX="$build_dir/wine-prefix"
+    export VELLARO_URL_LOG="$build_dir/opened-urls.log"
+    # Wine must not try to install Mono or Gecko on a fresh prefix.
+    export WINEDLLOVERRIDES="mscoree=;mshtml="
+
+    if [ "$want_own_display" = yes ] || [ -z "${DISPLAY:-}" ]; then
+        local fdfile="$build_dir/xvfb.display"
+        rm -f "$fdfile"
+        Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$fdfile" >/dev/null 2>&1 &
+        VELLARO_XVFB_PID=$!
+        local i
+        for i in $(seq 1 100); do
+            [ -s "$fdfile" ] && break
+            sleep 0.05
+        done
+        if [ ! -s "$fdfile" ]; then
+            echo "run.sh: Xvfb did not start" >&2
+            return 1
+        fi
+        export DISPLAY=":$(tr -d '\n' <"$fdfile")"
+    fi
+
+    local fresh=no
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        fresh=yes
+        rm -rf "$WINEPREFIX"
+    fi
+    # Our own wineserver first, with no inherited pipes, so that nothing that
+    # captures our output waits for it.
+    wineserver -p10 </dev/null >/dev/null 2>&1 || true
+    VELLARO_WINESERVER_STARTED=yes
+    if [ "$fresh" = yes ]; then
+        "$VELLARO_WINE" wineboot -i </dev/null >/dev/null 2>&1 || true
+    fi
+    wine_session_configure "$build_dir"
+}
+
+wine_session_configure() {
+    local build_dir="$1"
+    local recorder="$build_dir/record-url.sh"
+    cat >"$recorder" <<REC
+#!/bin/sh
+printf '%s\n' "\$*" >> "$VELLARO_URL_LOG"
+REC
+    chmod +x "$recorder"
+    : >"$VELLARO_URL_LOG"
+    local reg="$build_dir/vellaro-session.reg"
+    # Windows-style .reg text in UTF-16LE so that the Chinese face name survives.
+    printf '%s\r\n' \
+        'Windows Registry Editor Version 5.00' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' \
+        '"Managed"="N"' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\WineBrowser]' \
+        "\"Browsers\"=\"$recorder\"" '' \
+        '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+        '"宋体"="WenQuanYi Zen Hei Sharp"' \
+        '"SimSun"="WenQuanYi Zen Hei Sharp"' '' |
+        iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
+    "$VELLARO_WINE" regedit /S "Z:${reg//\//\\}" </dev/null >/dev/null 2>&1 || true
+}
+
+wine_session_stop() {
+    if [ -n "$VELLARO_WINESERVER_STARTED" ]; then
+        wineserver -k </dev/null >/dev/null 2>&1 || true
+        VELLARO_WINESERVER_STARTED=""
+    fi
+    if [ -n "$VELLARO_XVFB_PID" ]; then
+        kill "$VELLARO_XVFB_PID" 2>/dev/null || true
+        wait "$VELLARO_XVFB_PID" 2>/dev/null || true
+        VELLARO_XVFB_PID=""
+    fi
+}
