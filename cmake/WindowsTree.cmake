@@ -19,13 +19,28 @@ add_executable(core_tests
 target_link_libraries(core_tests PRIVATE vellaro_testsupport gtest_main)
 add_test(NAME win.core_tests COMMAND core_tests)
 
+# Our application framework.
+add_library(vellaro_framework STATIC
+  framework/Application.cpp
+  framework/Button.cpp
+  framework/Dialog.cpp
+  framework/GdiHandles.cpp
+  framework/Window.cpp
+)
+target_link_libraries(vellaro_framework PUBLIC comctl32 gdi32 user32 shell32 msimg32)
+
 add_library(vellaro_winanalysis STATIC
   analysis/PixelBuffer.cpp
-  framework/GdiHandles.cpp
 )
-target_link_libraries(vellaro_winanalysis PUBLIC vellaro_core gdi32 user32)
+target_link_libraries(vellaro_winanalysis PUBLIC vellaro_core vellaro_framework)
 
 add_executable(gdi_extraction_tests tests/win/GdiExtractionTest.cpp)
 target_link_libraries(gdi_extraction_tests PRIVATE vellaro_winanalysis vellaro_testsupport gtest_main)
 add_test(NAME win.gdi_extraction_tests COMMAND gdi_extraction_tests)
 set_tests_properties(win.core_tests win.gdi_extraction_tests PROPERTIES LABELS wine TIMEOUT 120)
+
+add_executable(framework_tests tests/win/FrameworkTest.cpp tests/win/framework_tests.rc)
+target_include_directories(framework_tests PRIVATE tests/win)
+target_link_libraries(framework_tests PRIVATE vellaro_framework gtest_main)
+add_test(NAME win.framework_tests COMMAND framework_tests)
+set_tests_properties(win.framework_tests PROPERTIES LABELS wine TIMEOUT 120)

@@ -1,0 +1,20 @@
+// CButton: wrapper of a standard button control attached to a dialog item.
+// The parent reflects owner-draw requests to it (DrawItem).
+#pragma once
+
+#include "framework/Window.h"
+
+class CButton : public CWindow {
+public:
+    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
+    void SetCheck(int state) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(state)); }
+
+protected:
+    // Called for each WM_DRAWITEM the parent receives for this button.
+    virtual void DrawItem(const DRAWITEMSTRUCT* item);
+
+    DECLARE_MESSAGE_TABLE(CButton)
+
+private:
+    LRESULT OnReflectedDrawItem(WPARAM, LPARAM lParam);
+};

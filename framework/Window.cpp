@@ -1,0 +1,178 @@
+#include "framework/Window.h"
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x56454C4C;  // one subclass per window, ours
+// The window property that leads from a handle to its object.
+const char kObjectProperty[] = "Vellaro.WindowObject";
+const MSG* g_pCurrentMessage = nullptr;
+
+const MessageEntry kRootEntries[] = {{0, 0, 0, 0, nullptr}};
+
+bool Matches(const MessageEntry& e, UINT msg, WPARAM wParam)
+{
+    if (msg < e.firstMessage || msg > e.lastMessage) {
+        return false;
+    }
+    if (msg == WM_COMMAND) {
+        return e.id == LOWORD(wParam) && e.code == HIWORD(wParam);
+    }
+    if (msg == kReflectBase + WM_COMMAND) {
+        return e.code == HIWORD(wParam);
+    }
+    return true;
+}
+
+}  // namespace
+
+const MessageTable CWindow::s_messageTable = {nullptr, kRootEntries};
+
+const MessageTable* CWindow::GetMessageTable() const
+{
+    return &s_messageTable;
+}
+
+CWindow::~CWindow()
+{
+    // Detach first so that no message reaches a half-destroyed object.
+    Detach();
+}
+
+CWindow* CWindow::FromHandle(HWND hwnd)
+{
+    return hwnd != nullptr ? static_cast<CWindow*>(::GetPropA(hwnd, kObjectProperty)) : nullptr;
+}
+
+bool CWindow::Attach(HWND hwnd)
+{
+    if (hwnd == nullptr || m_hWnd != nullptr || FromHandle(hwnd) != nullptr) {
+        return false;
+    }
+    if (!::SetPropA(hwnd, kObjectProperty, this)) {
+        return false;
+    }
+    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+        ::RemovePropA(hwnd, kObjectProperty);
+        return false;
+    }
+    m_hWnd = hwnd;
+    m_bWindowGone = false;
+    OnAttached();
+    return true;
+}
+
+HWND CWindow::Detach()
+{
+    HWND hwnd = m_hWnd;
+    if (hwnd != nullptr) {
+        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
+        ::RemovePropA(hwnd, kObjectProperty);
+        m_hWnd = nullptr;
+    }
+    return hwnd;
+}
+
+const MSG* CWindow::CurrentMessage()
+{
+    return g_pCurrentMessage;
+}
+
+BOOL CWindow::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+BOOL CWindow::DestroyWindow()
+{
+    return m_hWnd != nullptr && ::DestroyWindow(m_hWnd);
+}
+
+LRESULT CWindow::DefWindowProcedure(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (m_hWnd == nullptr) {
+        return 0;  // the window is already gone
+    }
+    return ::DefSubclassProc(m_hWnd, msg, wParam, lParam);
+}
+
+LRESULT CWindow::Default()
+{
+    const MSG* m = g_pCurrentMessage;
+    return DefWindowProcedure(m->message, m->wParam, m->lParam);
+}
+
+bool CWindow::DispatchToTables(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    for (const MessageTable* table = GetMessageTable(); table != nullptr; table = table->base) {
+        for (const MessageEntry* e = table->entries; e->handler != nullptr; ++e) {
+            if (Matches(*e, msg, wParam)) {
+                return e->handler(this, wParam, lParam, result);
+            }
+        }
+    }
+    return false;
+}
+
+bool CWindow::ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    HWND child = nullptr;
+    if (msg == WM_COMMAND && lParam != 0) {
+        child = reinterpret_cast<HWND>(lParam);
+    } else if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
+        child = reinterpret_cast<HWND>(lParam);
+    } else if (msg == WM_DRAWITEM && wParam != 0) {
+        child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    }
+    CWindow* control = child != nullptr && child != m_hWnd ? FromHandle(child) : nullptr;
+    if (control == nullptr) {
+        return false;
+    }
+    MSG reflected{child, kReflectBase + msg, wParam, lParam, 0, {0, 0}};
+    const MSG* outer = g_pCurrentMessage;
+    g_pCurrentMessage = &reflected;
+    const bool taken = control->DispatchToTables(kReflectBase + msg, wParam, lParam, result);
+    g_pCurrentMessage = outer;
+    return taken;
+}
+
+LRESULT CWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (ReflectToChild(msg, wParam, lParam, &result)) {
+        // A reflected WM_DRAWITEM drawn by the control is answered TRUE.
+        return msg == WM_DRAWITEM ? TRUE : result;
+    }
+    if (DispatchToTables(msg, wParam, lParam, &result)) {
+        return result;
+    }
+    return DefWindowProcedure(msg, wParam, lParam);
+}
+
+LRESULT CALLBACK CWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR refData)
+{
+    CWindow* self = reinterpret_cast<CWindow*>(refData);
+    MSG current{hwnd, msg, wParam, lParam, 0, {0, 0}};
+    const MSG* outer = g_pCurrentMessage;
+    g_pCurrentMessage = &current;
+    ++self->m_nDispatchDepth;
+    const LRESULT result = self->WindowProc(msg, wParam, lParam);
+    --self->m_nDispatchDepth;
+    g_pCurrentMessage = outer;
+
+    if (msg == WM_NCDESTROY) {
+        // The window's last message: no further message can reach the object.
+        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
+        ::RemovePropA(hwnd, kObjectProperty);
+        self->m_hWnd = nullptr;
+        self->m_bWindowGone = true;
+    }
+    if (self->m_bWindowGone && self->m_nDispatchDepth == 0) {
+        // Only when the outermost message of this window has returned.
+        self->m_bWindowGone = false;
+        self->PostNcDestroy();
+    }
+    return result;
+}

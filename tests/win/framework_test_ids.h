@@ -1,0 +1,10 @@
+#pragma once
+
+#define IDD_MODAL_CENTRED 200
+#define IDD_MODAL_PLACED 201
+#define IDD_MODELESS 202
+#define IDD_CONTROLS 203
+
+#define IDC_PUSH 1001
+#define IDC_DRAWN 1002
+#define IDC_LABEL 1003
