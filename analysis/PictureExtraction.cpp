@@ -35,11 +35,16 @@ void LumaRow(const uint8_t* bgr, int32_t count, uint8_t* out)
 const char* ExtractStatusText(ExtractStatus status)
 {
     switch (status) {
-    case ExtractStatus::Ok: return "ok";
-    case ExtractStatus::BadHeader: return "not a 24-bit uncompressed bottom-up bitmap";
-    case ExtractStatus::TooLarge: return "dimensions too large";
-    case ExtractStatus::TooSmall: return "window smaller than 784 x 414 pixels";
-    case ExtractStatus::Truncated: return "pixel data truncated";
+    case ExtractStatus::Ok:
+        return "ok";
+    case ExtractStatus::BadHeader:
+        return "not a 24-bit uncompressed bottom-up bitmap";
+    case ExtractStatus::TooLarge:
+        return "dimensions too large";
+    case ExtractStatus::TooSmall:
+        return "window smaller than 784 x 414 pixels";
+    case ExtractStatus::Truncated:
+        return "pixel data truncated";
     }
     return "unknown";
 }

@@ -15,10 +15,10 @@ constexpr uint64_t kMaxPackedDibBytes = 256ull * 1024 * 1024;
 
 enum class ExtractStatus {
     Ok,
-    BadHeader,    // not a 40-byte header of a 24-bit, uncompressed, bottom-up bitmap
-    TooLarge,     // sizes whose stride or block size would overflow or exceed the limit
-    TooSmall,     // the window cannot hold both pictures (under 784 x 414)
-    Truncated,    // the block is shorter than its header says
+    BadHeader,  // not a 40-byte header of a 24-bit, uncompressed, bottom-up bitmap
+    TooLarge,   // sizes whose stride or block size would overflow or exceed the limit
+    TooSmall,   // the window cannot hold both pictures (under 784 x 414)
+    Truncated,  // the block is shorter than its header says
 };
 
 const char* ExtractStatusText(ExtractStatus status);

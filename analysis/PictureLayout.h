@@ -67,10 +67,9 @@ inline int32_t MinWindowHeight(const PictureLayout& layout)
 // A layout the pass can work with: positive picture sizes, no negative offsets.
 inline bool IsUsableLayout(const PictureLayout& layout)
 {
-    return layout.width > 0 && layout.height > 0 && layout.leftOffset >= 0 &&
-           layout.bottomOffset >= 0 && layout.gap >= 0 && layout.width <= 65536 &&
-           layout.height <= 65536 && layout.leftOffset <= 65536 && layout.bottomOffset <= 65536 &&
-           layout.gap <= 65536;
+    return layout.width > 0 && layout.height > 0 && layout.leftOffset >= 0 && layout.bottomOffset >= 0 &&
+           layout.gap >= 0 && layout.width <= 65536 && layout.height <= 65536 && layout.leftOffset <= 65536 &&
+           layout.bottomOffset <= 65536 && layout.gap <= 65536;
 }
 
 // True when a window of this outer size holds both pictures.

@@ -42,7 +42,8 @@ bool PixelBuffer::Fill(HBITMAP bitmap)
     WritePackedDibHeader(m_pBytes, info.bmWidth, info.bmHeight);
 
     HDC screen = ::GetDC(nullptr);
-    HPALETTE oldPalette = ::SelectPalette(screen, static_cast<HPALETTE>(::GetStockObject(DEFAULT_PALETTE)), FALSE);
+    HPALETTE oldPalette =
+        ::SelectPalette(screen, static_cast<HPALETTE>(::GetStockObject(DEFAULT_PALETTE)), FALSE);
     ::RealizePalette(screen);
     // The result is deliberately not checked: a failed transfer keeps the
     // zero fill and the pass sees two black pictures.

@@ -25,8 +25,14 @@ public:
     // Cuts both pictures out into luminance planes; see ExtractLumaPlanes.
     ExtractStatus ExtractPlanes(const PictureLayout& layout, uint8_t* leftPlane, uint8_t* rightPlane) const;
 
-    const uint8_t* data() const { return m_pBytes; }
-    size_t size() const { return m_nSize; }
+    const uint8_t* data() const
+    {
+        return m_pBytes;
+    }
+    size_t size() const
+    {
+        return m_nSize;
+    }
 
 private:
     void Free();

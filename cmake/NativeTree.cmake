@@ -8,6 +8,8 @@ add_executable(core_tests
   tests/native/DifferenceMarksTest.cpp
   tests/native/DifferenceRegionsTest.cpp
   tests/native/PipelineReferenceTest.cpp
+  tests/native/ShellRulesTest.cpp
+  tests/native/ControlLayoutTest.cpp
 )
 target_link_libraries(core_tests PRIVATE vellaro_testsupport GTest::gtest_main)
 gtest_discover_tests(core_tests PROPERTIES LABELS native)

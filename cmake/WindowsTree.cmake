@@ -1,7 +1,5 @@
 # Windows tree (i686 mingw-w64, static): the program, its framework and the
 # tests that run under Wine.
-add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP936>)
-add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0800 STRICT)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -15,6 +13,8 @@ add_executable(core_tests
   tests/native/DifferenceMarksTest.cpp
   tests/native/DifferenceRegionsTest.cpp
   tests/native/PipelineReferenceTest.cpp
+  tests/native/ShellRulesTest.cpp
+  tests/native/ControlLayoutTest.cpp
 )
 target_link_libraries(core_tests PRIVATE vellaro_testsupport gtest_main)
 add_test(NAME win.core_tests COMMAND core_tests)
@@ -44,3 +44,61 @@ target_include_directories(framework_tests PRIVATE tests/win)
 target_link_libraries(framework_tests PRIVATE vellaro_framework gtest_main)
 add_test(NAME win.framework_tests COMMAND framework_tests)
 set_tests_properties(win.framework_tests PROPERTIES LABELS wine TIMEOUT 120)
+
+# The program.
+add_library(vellaro_app STATIC
+  analysis/AnalysisPass.cpp
+  app/AboutDlg.cpp
+  app/AssistDlg.cpp
+  app/GameTracking.cpp
+  controls/ColorLabel.cpp
+  controls/IconButton.cpp
+  controls/LabelTip.cpp
+  overlay/OverlayWnd.cpp
+)
+target_link_libraries(vellaro_app PUBLIC vellaro_winanalysis vellaro_framework)
+
+set(VELLARO_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(VELLARO_ICONS
+  ${VELLARO_ICON_DIR}/mainframe.ico ${VELLARO_ICON_DIR}/analyse.ico ${VELLARO_ICON_DIR}/hide.ico
+  ${VELLARO_ICON_DIR}/exit.ico ${VELLARO_ICON_DIR}/about.ico ${VELLARO_ICON_DIR}/dunmarrow.ico
+  ${VELLARO_ICON_DIR}/kestile.ico)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(OUTPUT ${VELLARO_ICONS}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_icons.py ${VELLARO_ICON_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_icons.py
+  COMMENT "Drawing the icons")
+add_custom_target(vellaro_icons DEPENDS ${VELLARO_ICONS})
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(VELLARO_MANIFEST_ARCH amd64)
+else()
+  set(VELLARO_MANIFEST_ARCH x86)
+endif()
+configure_file(app/Vellaro.manifest.in ${VELLARO_ICON_DIR}/Vellaro.manifest @ONLY)
+
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${VELLARO_ICON_DIR} -I${CMAKE_SOURCE_DIR}/app")
+set_source_files_properties(app/Vellaro.rc PROPERTIES OBJECT_DEPENDS "${VELLARO_ICONS}")
+
+add_executable(Vellaro WIN32 framework/AppEntry.cpp app/AssistApp.cpp app/Vellaro.rc)
+target_link_libraries(Vellaro PRIVATE vellaro_app)
+add_dependencies(Vellaro vellaro_icons)
+set_target_properties(Vellaro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The practice board: the game's stand-in for tests and the demo.
+add_executable(PracticeBoard WIN32
+  framework/AppEntry.cpp
+  practice/PracticeBoardApp.cpp
+  practice/BoardDlg.cpp
+  practice/PracticeBoard.rc
+)
+target_link_libraries(PracticeBoard PRIVATE vellaro_practice vellaro_framework)
+set_target_properties(PracticeBoard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# End to end: the program and the practice board as processes.
+add_executable(assistant_tests tests/win/AssistantTest.cpp tests/win/DesktopDriver.cpp)
+target_include_directories(assistant_tests PRIVATE tests/win)
+target_link_libraries(assistant_tests PRIVATE vellaro_practice vellaro_core gtest_main)
+add_dependencies(assistant_tests Vellaro PracticeBoard)
+add_test(NAME win.assistant_tests COMMAND assistant_tests)
+set_tests_properties(win.assistant_tests PROPERTIES LABELS wine TIMEOUT 300)

@@ -43,8 +43,8 @@ HWND CDialog::CreateFromTemplate(HWND parent)
     HHOOK outerHook = g_hCreationHook;
     g_pCreatingDialog = this;
     g_hCreationHook = ::SetWindowsHookExA(WH_CBT, CreationHook, nullptr, ::GetCurrentThreadId());
-    HWND hwnd = ::CreateDialogParamA(CApplication::ResourceInstance(), MAKEINTRESOURCEA(m_nTemplateId), parent,
-                                     DialogProc, 0);
+    HWND hwnd = ::CreateDialogParamA(CApplication::ResourceInstance(), MAKEINTRESOURCEA(m_nTemplateId),
+                                     parent, DialogProc, 0);
     ::UnhookWindowsHookEx(g_hCreationHook);
     g_hCreationHook = outerHook;
     g_pCreatingDialog = outerDialog;

@@ -40,9 +40,18 @@ public:
         return *this;
     }
 
-    H get() const { return m_handle; }
-    operator H() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr; }
+    H get() const
+    {
+        return m_handle;
+    }
+    operator H() const
+    {
+        return m_handle;
+    }
+    explicit operator bool() const
+    {
+        return m_handle != nullptr;
+    }
 
     void reset(H handle = nullptr)
     {
@@ -103,8 +112,14 @@ public:
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
 
-    HDC get() const { return m_hdc; }
-    operator HDC() const { return m_hdc; }
+    HDC get() const
+    {
+        return m_hdc;
+    }
+    operator HDC() const
+    {
+        return m_hdc;
+    }
 
 private:
     HWND m_hwnd;
@@ -125,9 +140,18 @@ public:
     PaintDC(const PaintDC&) = delete;
     PaintDC& operator=(const PaintDC&) = delete;
 
-    HDC get() const { return m_hdc; }
-    operator HDC() const { return m_hdc; }
-    const PAINTSTRUCT& paint() const { return m_ps; }
+    HDC get() const
+    {
+        return m_hdc;
+    }
+    operator HDC() const
+    {
+        return m_hdc;
+    }
+    const PAINTSTRUCT& paint() const
+    {
+        return m_ps;
+    }
 
 private:
     HWND m_hwnd;
@@ -161,8 +185,14 @@ public:
         : m_dc(::CreateCompatibleDC(compatibleWith)), m_select(m_dc.get(), bitmap)
     {
     }
-    HDC get() const { return m_dc.get(); }
-    operator HDC() const { return m_dc.get(); }
+    HDC get() const
+    {
+        return m_dc.get();
+    }
+    operator HDC() const
+    {
+        return m_dc.get();
+    }
 
 private:
     DeviceContext m_dc;

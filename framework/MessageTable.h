@@ -33,6 +33,7 @@ struct MessageTable {
     const MessageEntry* entries;
 };
 
+// clang-format off
 #define DECLARE_MESSAGE_TABLE(Class)                                   \
 protected:                                                             \
     using ThisClass = Class;                                           \
@@ -156,3 +157,4 @@ private:
                                                                 kReflectBase - WM_CTLCOLORMSGBOX));    \
                      if (brush_ == nullptr) { return false; } *result = reinterpret_cast<LRESULT>(brush_); \
                      return true;)},
+// clang-format on

@@ -3,5 +3,4 @@
 
 #include "framework/Window.h"
 
-class CStatic : public CWindow {
-};
+class CStatic : public CWindow {};

@@ -67,18 +67,12 @@ TEST(CollectRegions, ShapesGiveTheirBoxes)
         {"staircase of 3-pixel runs",
          {{10, 10, 12, 10}, {11, 11, 13, 11}, {12, 12, 14, 12}, {13, 13, 15, 13}, {14, 14, 16, 14}},
          {{10, 10, 16, 14, 24}}},
-        {"corner down-right: A too small, B alone",
-         {{2, 1, 5, 3}, {6, 4, 9, 7}},
-         {{6, 4, 9, 7, 9}}},
+        {"corner down-right: A too small, B alone", {{2, 1, 5, 3}, {6, 4, 9, 7}}, {{6, 4, 9, 7, 9}}},
         {"corner down-left: grows through B without widening",
          {{6, 1, 9, 3}, {2, 4, 5, 7}},
          {{6, 1, 9, 7, 18}, {2, 4, 5, 7, 9}}},
-        {"block touching the bottom frame row",
-         {{100, 280, 110, 284}},
-         {{100, 280, 110, 284, 40}}},
-        {"block touching the right frame column",
-         {{370, 100, 379, 104}},
-         {{370, 100, 379, 104, 36}}},
+        {"block touching the bottom frame row", {{100, 280, 110, 284}}, {{100, 280, 110, 284, 40}}},
+        {"block touching the right frame column", {{370, 100, 379, 104}}, {{370, 100, 379, 104, 36}}},
     };
     for (const RegionCase& c : cases) {
         DiffMapFixture f;

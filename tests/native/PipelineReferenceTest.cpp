@@ -24,7 +24,8 @@ TEST(Pipeline, EqualsTheReferenceOnGeneratedCaptures)
         for (int d = 0; d < 12; ++d) {
             const int32_t x = static_cast<int32_t>(rng() % 360);
             const int32_t y = static_cast<int32_t>(rng() % 270);
-            const Bgr colour{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+            const Bgr colour{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                             static_cast<uint8_t>(rng())};
             const int32_t w = 1 + static_cast<int32_t>(rng() % 20);
             const int32_t h = 1 + static_cast<int32_t>(rng() % 15);
             if (rng() % 2) {

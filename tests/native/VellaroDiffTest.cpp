@@ -58,8 +58,8 @@ protected:
     }
     RunResult Run(const std::string& args)
     {
-        const std::string cmd = std::string(VELLARO_DIFF_EXE) + " " + args + " >" + Path("stdout") + " 2>" +
-                                Path("stderr");
+        const std::string cmd =
+            std::string(VELLARO_DIFF_EXE) + " " + args + " >" + Path("stdout") + " 2>" + Path("stderr");
         RunResult r;
         const int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -77,13 +77,13 @@ CaptureBuilder ExampleCapture()
 {
     CaptureBuilder c(800, 600);
     c.PaintScene(1234);
-    c.FillLeft(20, 30, 10, 8, {250, 250, 250});    // 10 x 8, brighter on the left
+    c.FillLeft(20, 30, 10, 8, {250, 250, 250});  // 10 x 8, brighter on the left
     c.FillRight(20, 30, 10, 8, {0, 0, 0});
     c.FillLeft(200, 100, 6, 6, {255, 255, 255});
     c.FillRight(200, 100, 6, 6, {0, 0, 0});
-    c.FillLeft(300, 200, 12, 12, {0, 0, 0});        // right brighter: never found
+    c.FillLeft(300, 200, 12, 12, {0, 0, 0});  // right brighter: never found
     c.FillRight(300, 200, 12, 12, {255, 255, 255});
-    c.FillLeft(50, 250, 100, 1, {255, 255, 255});   // one pixel high
+    c.FillLeft(50, 250, 100, 1, {255, 255, 255});  // one pixel high
     c.FillRight(50, 250, 100, 1, {0, 0, 0});
     return c;
 }

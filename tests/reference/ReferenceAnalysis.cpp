@@ -13,8 +13,7 @@ uint32_t ReadU32(const uint8_t* p)
 
 uint8_t Luma(const uint8_t* bgr)
 {
-    return static_cast<uint8_t>(
-        static_cast<int>(((bgr[1] * 0.587 + bgr[2] * 0.299) + bgr[0] * 0.114) + 0.5));
+    return static_cast<uint8_t>(static_cast<int>(((bgr[1] * 0.587 + bgr[2] * 0.299) + bgr[0] * 0.114) + 0.5));
 }
 
 uint8_t& At(uint8_t* map, int32_t width, int32_t height, int32_t x, int32_t y)
@@ -33,8 +32,7 @@ void ExtractPlanes(const uint8_t* dib, const PictureLayout& layout, uint8_t* lef
         for (int32_t x = 0; x < layout.width; ++x) {
             const uint8_t* row = pixels + (r + layout.bottomOffset) * stride;
             left[r * layout.width + x] = Luma(row + 3 * (layout.leftOffset + x));
-            right[r * layout.width + x] =
-                Luma(row + 3 * (layout.leftOffset + layout.width + layout.gap + x));
+            right[r * layout.width + x] = Luma(row + 3 * (layout.leftOffset + layout.width + layout.gap + x));
         }
     }
 }

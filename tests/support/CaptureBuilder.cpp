@@ -34,7 +34,8 @@ void CaptureBuilder::PaintScene(uint32_t seed)
     const int32_t top = m_height - l.bottomOffset - l.height;
     for (int32_t y = 0; y < l.height; ++y) {
         for (int32_t x = 0; x < l.width; ++x) {
-            uint32_t h = seed ^ (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+            uint32_t h =
+                seed ^ (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
             h ^= h >> 13;
             h *= 0x5bd1e995u;
             h ^= h >> 15;

@@ -33,8 +33,14 @@ void Pump()
 class CBaseProbe : public CDialog {
 public:
     CBaseProbe() : CDialog(IDD_MODELESS, nullptr) {}
-    LRESULT OnOne(WPARAM, LPARAM) { return 1; }
-    LRESULT OnTwo(WPARAM, LPARAM) { return 20; }
+    LRESULT OnOne(WPARAM, LPARAM)
+    {
+        return 1;
+    }
+    LRESULT OnTwo(WPARAM, LPARAM)
+    {
+        return 20;
+    }
     DECLARE_MESSAGE_TABLE(CBaseProbe)
 };
 
@@ -46,7 +52,10 @@ END_MESSAGE_TABLE()
 class CDerivedProbe : public CBaseProbe {
 public:
     bool m_bPassOn = true;
-    LRESULT OnOneAgain(WPARAM, LPARAM) { return 2; }
+    LRESULT OnOneAgain(WPARAM, LPARAM)
+    {
+        return 2;
+    }
     LRESULT OnSetText(WPARAM, LPARAM)
     {
         g_log.push_back("settext");
@@ -68,7 +77,10 @@ END_MESSAGE_TABLE()
 
 class Framework : public ::testing::Test {
 protected:
-    void SetUp() override { g_log.clear(); }
+    void SetUp() override
+    {
+        g_log.clear();
+    }
 };
 
 TEST_F(Framework, TablesDispatchDerivedFirstThenBaseThenDefault)
@@ -124,7 +136,10 @@ TEST_F(Framework, EndingAModelessDialogHidesIt)
 class CSelfDeleting : public CDialog {
 public:
     static int s_nLive;
-    CSelfDeleting() : CDialog(IDD_MODELESS, nullptr) { ++s_nLive; }
+    CSelfDeleting() : CDialog(IDD_MODELESS, nullptr)
+    {
+        ++s_nLive;
+    }
     ~CSelfDeleting() override
     {
         --s_nLive;
@@ -203,7 +218,10 @@ public:
     }
 
 protected:
-    void OnAttached() override { m_bAttachedSeen = true; }
+    void OnAttached() override
+    {
+        m_bAttachedSeen = true;
+    }
     DECLARE_MESSAGE_TABLE(CTestButton)
 };
 
@@ -240,7 +258,10 @@ public:
     CTestButton m_push;
     CDrawnButton m_drawn;
     CTestLabel m_label;
-    void OnPush() { g_log.push_back("dialog"); }
+    void OnPush()
+    {
+        g_log.push_back("dialog");
+    }
 
 protected:
     void DoDataExchange() override

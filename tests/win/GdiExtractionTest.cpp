@@ -33,9 +33,9 @@ protected:
         gdi::MemoryDC dc(screen, bitmap);
         const int top = height - 414;
         Fill(dc, 0, 0, width, height, RGB(128, 128, 128));
-        Fill(dc, 10, top, 391, top + 286, RGB(255, 0, 0));      // left picture: red
-        Fill(dc, 403, top, 784, top + 286, RGB(0, 0, 255));     // right picture: blue
-        Fill(dc, 10, top, 12, top + 2, RGB(255, 255, 255));     // left (0,0)-(1,1) white
+        Fill(dc, 10, top, 391, top + 286, RGB(255, 0, 0));         // left picture: red
+        Fill(dc, 403, top, 784, top + 286, RGB(0, 0, 255));        // right picture: blue
+        Fill(dc, 10, top, 12, top + 2, RGB(255, 255, 255));        // left (0,0)-(1,1) white
         Fill(dc, 783, top + 285, 784, top + 286, RGB(0, 255, 0));  // right (380,285) green
         return bitmap;
     }

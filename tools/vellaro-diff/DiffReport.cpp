@@ -28,8 +28,8 @@ std::string FormatRegionsText(const DiffReport& report)
     for (const DiffRegion& r : report.regions) {
         const ScreenPoint click = RegionClickPoint(r, window, kGameLayout);
         out += std::to_string(r.left) + ' ' + std::to_string(r.top) + ' ' + std::to_string(r.right) + ' ' +
-               std::to_string(r.bottom) + ' ' + std::to_string(r.area) + ' ' + std::to_string(click.x) +
-               ' ' + std::to_string(click.y) + '\n';
+               std::to_string(r.bottom) + ' ' + std::to_string(r.area) + ' ' + std::to_string(click.x) + ' ' +
+               std::to_string(click.y) + '\n';
     }
     return out;
 }
@@ -74,7 +74,8 @@ std::vector<uint8_t> EncodeOverlayBmp(const CaptureImage& capture, const DiffRep
     for (int32_t y = 0; y < layout.height; ++y) {
         const int32_t bitmapRow = layout.height - 1 - y + layout.bottomOffset;  // from the bottom
         const uint8_t* src = capture.packedDib.data() + kDibHeaderSize + bitmapRow * stride;
-        const uint8_t* markRow = report.marks.data() + static_cast<size_t>(layout.height - 1 - y) * layout.width;
+        const uint8_t* markRow =
+            report.marks.data() + static_cast<size_t>(layout.height - 1 - y) * layout.width;
         for (int32_t x = 0; x < layout.width; ++x) {
             const uint8_t* p = src + 3 * (layout.leftOffset + x);
             uint8_t* d = topDown.data() + (static_cast<size_t>(y) * layout.width + x) * 3;

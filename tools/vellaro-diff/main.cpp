@@ -88,7 +88,8 @@ bool WriteAll(const std::vector<PendingFile>& files, std::string* failedPath)
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (out) {
             written.push_back(temp);
-            out.write(reinterpret_cast<const char*>(f.data.data()), static_cast<std::streamsize>(f.data.size()));
+            out.write(reinterpret_cast<const char*>(f.data.data()),
+                      static_cast<std::streamsize>(f.data.size()));
             out.close();
         }
         if (!out) {

@@ -1,0 +1,25 @@
+#include "app/GameWindowMatch.h"
+
+WindowMatch ClassifyTopLevelWindow(const TopLevelWindowInfo& window)
+{
+    if (window.hasOwner || !window.visible) {
+        return WindowMatch::NotGame;
+    }
+    if (window.caption != kGameCaption || window.className != kGameClass) {
+        return WindowMatch::NotGame;
+    }
+    const ScreenRect& r = window.rect;
+    // Taller than 600 pixels, or entirely above the screen's top edge (as a
+    // minimised window is), is the variant.
+    if (r.bottom - r.top > kSelbrinHeightThreshold || (r.top < 1 && r.bottom < 1)) {
+        return WindowMatch::Selbrin;
+    }
+    return WindowMatch::Game;
+}
+
+ScreenRect PlaceBesideGame(const ScreenRect& game, const ScreenRect& self)
+{
+    const int32_t x = game.right + kPlacementOffset;
+    const int32_t y = game.top + kPlacementOffset;
+    return {x, y, x + (self.right - self.left), y + (self.bottom - self.top)};
+}

@@ -1,0 +1,33 @@
+// The rule that picks the game window out of the top-level windows, and the
+// placement of the assistant beside it. Plain data, no <windows.h>.
+#pragma once
+
+#include <string>
+
+#include "analysis/PictureLayout.h"
+
+// What the enumeration knows of one top-level window.
+struct TopLevelWindowInfo {
+    bool hasOwner = false;
+    bool visible = false;
+    std::string caption;    // code page 936 bytes
+    std::string className;  // code page 936 bytes
+    ScreenRect rect{};
+};
+
+enum class WindowMatch {
+    NotGame,  // some other window
+    Game,     // the Morvenna game window
+    Selbrin,  // a Morvenna window of the unsupported Selbrin variant
+};
+
+constexpr char kGameCaption[] = "Morvenna";
+constexpr char kGameClass[] = "#32770";
+constexpr int kSelbrinHeightThreshold = 600;
+constexpr int kPlacementOffset = 5;
+
+WindowMatch ClassifyTopLevelWindow(const TopLevelWindowInfo& window);
+
+// Where the assistant stands: just right of the game window, 5 pixels below
+// its top, at its own size (taken from `self`).
+ScreenRect PlaceBesideGame(const ScreenRect& game, const ScreenRect& self);

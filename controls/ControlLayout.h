@@ -1,0 +1,83 @@
+// The arithmetic of the icon button, the colour label and the label tip:
+// colour shading, icon and caption placement, line walking and tip sizing.
+// Plain data, no <windows.h>; tested natively.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A rectangle with exclusive right and bottom edges, like RECT.
+struct LayoutRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+inline bool operator==(const LayoutRect& a, const LayoutRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// ---- icon button --------------------------------------------------------
+
+enum ShadeResult {
+    kShadeOk = 0,
+    kShadeBadIndex = 3,
+    kShadeBadParam = 5,
+};
+
+// Adds `shade` to all three channels of a 0x00BBGGRR colour by one common
+// amount: the channel limit nearest to zero, so no channel clips and the
+// colour keeps its balance. Checks the index (0..5) first, then the range
+// (-255..255); on an error `colour` is unchanged.
+int ShadeColorValue(int colorIndex, int shade, uint32_t* colour);
+
+// Where the button's icon goes and where its caption's rectangle then starts.
+struct IconPlacement {
+    LayoutRect image;  // left and top are the icon's position; right and bottom the item's (moved with it)
+    int32_t textLeft;  // new left edge of the caption's rectangle
+};
+
+IconPlacement PlaceIcon(const LayoutRect& item, uint32_t iconWidth, uint32_t iconHeight, bool hasCaption,
+                        bool shiftPressed);
+
+// Offset that centres a measured caption rectangle inside `space`.
+void CentreOffset(const LayoutRect& space, const LayoutRect& measured, int32_t* dx, int32_t* dy);
+
+// ---- colour label -------------------------------------------------------
+
+struct LabelLine {
+    std::string text;
+    int32_t y;
+};
+
+// Splits a label text at "\n" into the lines drawn at y = top, top + lineHeight,
+// ...: an empty line between two "\n" still takes its height, a final "\n"
+// adds no line, and a text without "\n" is one line.
+std::vector<LabelLine> LabelLines(const std::string& text, int32_t top, int32_t lineHeight);
+
+// ---- label tip ----------------------------------------------------------
+
+// Measured extents of one tip item: kind -1 is a header line.
+struct TipExtent {
+    int kind;
+    int32_t nameWidth;
+    int32_t valueWidth;  // 0 when the value is empty
+};
+
+struct TipSize {
+    int32_t width;
+    int32_t height;
+    int32_t columnX;    // x of the boundary between the two columns
+    int32_t rowHeight;  // height of one line
+};
+
+// Size of the tip for its items; `textHeight` is the height of the last extent
+// measured. No items: all zero.
+TipSize MeasureTip(const std::vector<TipExtent>& items, int32_t textHeight);
+
+// Where the tip goes for the pointer at (x, y) and the label's window rectangle.
+LayoutRect PlaceTip(int32_t pointerX, int32_t pointerY, int32_t width, int32_t height,
+                    const LayoutRect& label);

@@ -1,0 +1,469 @@
+#include "controls/IconButton.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "controls/ControlLayout.h"
+#include "framework/Application.h"
+#include "framework/GdiHandles.h"
+
+BEGIN_MESSAGE_TABLE(CIconButton, CButton)
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSELEAVE()
+    ON_WM_KILLFOCUS()
+    ON_WM_CANCELMODE()
+    ON_WM_ACTIVATE()
+    ON_WM_ENABLE()
+    ON_WM_GETDLGCODE()
+    ON_WM_SYSCOLORCHANGE()
+    ON_MESSAGE(BM_SETSTYLE, OnSetStyle)
+    ON_MESSAGE(BM_SETCHECK, OnSetCheck)
+    ON_MESSAGE(BM_GETCHECK, OnGetCheck)
+    ON_REFLECTED_CTLCOLOR(OnReflectedCtlColor)
+    ON_REFLECTED_COMMAND(BN_CLICKED, OnReflectedClicked)
+END_MESSAGE_TABLE()
+
+CIconButton::CIconButton()
+{
+    ResetColors(FALSE);
+}
+
+CIconButton::~CIconButton()
+{
+    ReleaseImages(TRUE);
+}
+
+void CIconButton::OnAttached()
+{
+    const LONG_PTR style = ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+    if (style & BS_CHECKBOX) {
+        m_bCheckStyle = TRUE;
+    }
+    if ((style & 0x1F) == BS_DEFPUSHBUTTON) {
+        m_bDefaultButton = TRUE;
+    }
+    ::SetWindowLongPtrA(m_hWnd, GWL_STYLE, (style & ~static_cast<LONG_PTR>(0x1F)) | BS_OWNERDRAW);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void CIconButton::Repaint()
+{
+    if (m_hWnd != nullptr) {
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
+}
+
+// ---- set-up ----------------------------------------------------------------
+
+int CIconButton::LoadIcons(UINT activeIconId, int idleIconId)
+{
+    HINSTANCE instance = CApplication::ResourceInstance();
+    HICON active = static_cast<HICON>(
+        ::LoadImageA(instance, MAKEINTRESOURCEA(LOWORD(activeIconId)), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    HICON idle = nullptr;
+    if (idleIconId == GrayIdleIcon) {
+        idle = reinterpret_cast<HICON>(static_cast<INT_PTR>(GrayIdleIcon));
+    } else if (idleIconId != 0) {
+        idle = static_cast<HICON>(
+            ::LoadImageA(instance, MAKEINTRESOURCEA(LOWORD(idleIconId)), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    }
+    return AssignIcons(active, idle);
+}
+
+int CIconButton::AssignIcons(HICON activeIcon, HICON idleIcon)
+{
+    ReleaseImages(TRUE);
+    if (activeIcon != nullptr) {
+        m_iconActive.hIcon = activeIcon;
+        ICONINFO info{};
+        if (!::GetIconInfo(activeIcon, &info)) {
+            ReleaseImages(TRUE);
+            return IconButtonBadIcon;
+        }
+        m_iconActive.cx = info.xHotspot * 2;
+        m_iconActive.cy = info.yHotspot * 2;
+        ::DeleteObject(info.hbmMask);
+        ::DeleteObject(info.hbmColor);
+
+        if (idleIcon != nullptr) {
+            if (idleIcon == reinterpret_cast<HICON>(static_cast<INT_PTR>(GrayIdleIcon))) {
+                idleIcon = MakeGrayIcon(activeIcon);
+            }
+            m_iconIdle.hIcon = idleIcon;
+            ICONINFO idleInfo{};
+            if (idleIcon == nullptr || !::GetIconInfo(idleIcon, &idleInfo)) {
+                ReleaseImages(TRUE);
+                return IconButtonBadIcon;
+            }
+            m_iconIdle.cx = idleInfo.xHotspot * 2;
+            m_iconIdle.cy = idleInfo.yHotspot * 2;
+            ::DeleteObject(idleInfo.hbmMask);
+            ::DeleteObject(idleInfo.hbmColor);
+        }
+    }
+    Repaint();
+    return IconButtonOk;
+}
+
+void CIconButton::ReleaseImages(BOOL destroyHandles)
+{
+    if (destroyHandles) {
+        if (m_iconActive.hIcon != nullptr) {
+            ::DestroyIcon(m_iconActive.hIcon);
+        }
+        if (m_iconIdle.hIcon != nullptr) {
+            ::DestroyIcon(m_iconIdle.hIcon);
+        }
+    }
+    m_iconActive = ImageSlot{};
+    m_iconIdle = ImageSlot{};
+}
+
+HICON CIconButton::MakeGrayIcon(HICON icon)
+{
+    ICONINFO info{};
+    if (!::GetIconInfo(icon, &info)) {
+        return nullptr;
+    }
+    gdi::Bitmap mask(info.hbmMask);
+    gdi::Bitmap colour(info.hbmColor);
+    gdi::WindowDC windowDc(m_hWnd);
+    gdi::DeviceContext source(::CreateCompatibleDC(windowDc));
+    gdi::DeviceContext target(::CreateCompatibleDC(windowDc));
+    if (windowDc.get() == nullptr || !source || !target) {
+        return nullptr;
+    }
+    BITMAP bm{};
+    if (colour.get() == nullptr || ::GetObject(colour, sizeof(bm), &bm) == 0) {
+        return nullptr;
+    }
+    const int width = static_cast<int>(info.xHotspot * 2);
+    const int height = static_cast<int>(info.yHotspot * 2);
+    gdi::Bitmap gray(::CreateBitmap(width, height, bm.bmPlanes, bm.bmBitsPixel, nullptr));
+    if (!gray) {
+        return nullptr;
+    }
+    {
+        gdi::SelectGuard selectSource(source, colour);
+        gdi::SelectGuard selectTarget(target, gray);
+        ::BitBlt(target, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const COLORREF c = ::GetPixel(target, x, y);
+                if (c != 0) {
+                    const int l =
+                        static_cast<int>(0.587 * GetGValue(c) + 0.114 * GetBValue(c) + 0.299 * GetRValue(c));
+                    ::SetPixel(target, x, y, RGB(l, l, l));
+                }
+            }
+        }
+    }
+    ICONINFO grayInfo{};
+    grayInfo.fIcon = TRUE;
+    grayInfo.hbmMask = mask;
+    grayInfo.hbmColor = gray;
+    return ::CreateIconIndirect(&grayInfo);
+}
+
+int CIconButton::ShadeColor(BYTE colorIndex, short shade, BOOL repaint)
+{
+    if (colorIndex > 5) {
+        return IconButtonBadIndex;
+    }
+    uint32_t colour = m_clrTable[colorIndex];
+    const int result = ShadeColorValue(colorIndex, shade, &colour);
+    if (result != kShadeOk) {
+        return result;
+    }
+    m_clrTable[colorIndex] = colour;
+    if (repaint) {
+        Repaint();
+    }
+    return IconButtonOk;
+}
+
+int CIconButton::ResetColors(BOOL repaint)
+{
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF text = ::GetSysColor(COLOR_BTNTEXT);
+    m_clrTable[ColorBackActive] = face;
+    m_clrTable[ColorTextActive] = text;
+    m_clrTable[ColorBackIdle] = face;
+    m_clrTable[ColorTextIdle] = text;
+    m_clrTable[ColorBackFocus] = face;
+    m_clrTable[ColorTextFocus] = text;
+    if (repaint) {
+        Repaint();
+    }
+    return IconButtonOk;
+}
+
+int CIconButton::SetChecked(BOOL check, BOOL repaint)
+{
+    if (m_bCheckStyle) {
+        m_bChecked = check != 0;
+        if (repaint) {
+            Repaint();
+        }
+    }
+    return IconButtonOk;
+}
+
+// ---- tooltip -----------------------------------------------------------------
+
+void CIconButton::EnsureTooltip()
+{
+    if (m_tipCtrl != nullptr || m_hWnd == nullptr) {
+        return;
+    }
+    // A tooltip window that never shows anything: no tool is registered.
+    m_tipCtrl = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, m_hWnd, nullptr, CApplication::ResourceInstance(), nullptr);
+    if (m_tipCtrl != nullptr) {
+        ::SendMessageA(m_tipCtrl, TTM_ACTIVATE, FALSE, 0);
+        ::SendMessageA(m_tipCtrl, TTM_SETMAXTIPWIDTH, 0, 400);
+    }
+}
+
+BOOL CIconButton::PreTranslateMessage(MSG* msg)
+{
+    EnsureTooltip();
+    if (m_tipCtrl != nullptr && ::IsWindow(m_tipCtrl)) {
+        ::SendMessageA(m_tipCtrl, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));
+    }
+    return CButton::PreTranslateMessage(msg);
+}
+
+// ---- messages ----------------------------------------------------------------
+
+LRESULT CIconButton::DefWindowProcedure(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    // A double click acts as a second single click.
+    if (msg == WM_LBUTTONDBLCLK) {
+        msg = WM_LBUTTONDOWN;
+    }
+    return CButton::DefWindowProcedure(msg, wParam, lParam);
+}
+
+void CIconButton::OnMouseMove(UINT flags, POINT point)
+{
+    Default();
+    if (m_hWnd == nullptr) {
+        return;
+    }
+    POINT screen = point;
+    ::ClientToScreen(m_hWnd, &screen);
+    HWND under = ::WindowFromPoint(screen);
+    if ((flags & MK_LBUTTON) && !m_bHover) {
+        return;  // dragging into the button does not highlight it
+    }
+    if (under == m_hWnd) {
+        if (!m_bHover) {
+            m_bHover = TRUE;
+            Repaint();
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 0};
+            ::_TrackMouseEvent(&track);
+        }
+    } else {
+        LeaveHover();
+    }
+}
+
+void CIconButton::LeaveHover()
+{
+    if (m_bHover) {
+        m_bHover = FALSE;
+        Repaint();
+    }
+}
+
+LRESULT CIconButton::OnMouseLeave()
+{
+    LeaveHover();
+    return 0;
+}
+
+void CIconButton::OnKillFocus(HWND)
+{
+    Default();
+    LeaveHover();
+}
+
+void CIconButton::OnCancelMode()
+{
+    Default();
+    LeaveHover();
+}
+
+void CIconButton::OnActivate(UINT state, HWND, BOOL)
+{
+    Default();
+    if (state == WA_INACTIVE) {
+        LeaveHover();
+    }
+}
+
+void CIconButton::OnEnable(BOOL enable)
+{
+    Default();
+    if (!enable && m_hWnd != nullptr) {
+        HWND parent = ::GetParent(m_hWnd);
+        HWND next = ::GetNextDlgTabItem(parent, m_hWnd, FALSE);
+        ::SetFocus(next != nullptr ? next : parent);
+        LeaveHover();
+    }
+}
+
+UINT CIconButton::OnGetDlgCode()
+{
+    const UINT code = static_cast<UINT>(Default());
+    return code | (m_bDefaultButton ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+}
+
+void CIconButton::OnSysColorChange()
+{
+    Default();
+}
+
+LRESULT CIconButton::OnSetStyle(WPARAM style, LPARAM redraw)
+{
+    const UINT type = static_cast<UINT>(style) & 0x1F;
+    if (type == BS_DEFPUSHBUTTON) {
+        m_bDefaultButton = TRUE;
+    } else if (type == BS_PUSHBUTTON) {
+        m_bDefaultButton = FALSE;
+    }
+    // Stay owner-drawn whatever the dialog manager asks for.
+    return DefWindowProcedure(BM_SETSTYLE, (style & ~static_cast<WPARAM>(0x1F)) | BS_OWNERDRAW, redraw);
+}
+
+LRESULT CIconButton::OnSetCheck(WPARAM state, LPARAM)
+{
+    SetChecked(state == BST_CHECKED || state == BST_INDETERMINATE, TRUE);
+    return 0;
+}
+
+LRESULT CIconButton::OnGetCheck(WPARAM, LPARAM)
+{
+    return IsChecked();
+}
+
+HBRUSH CIconButton::OnReflectedCtlColor(HDC, UINT type)
+{
+    if (type != CTLCOLOR_BTN) {
+        return nullptr;
+    }
+    return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+}
+
+BOOL CIconButton::OnReflectedClicked()
+{
+    ::SetFocus(m_hWnd);
+    if (m_bCheckStyle) {
+        m_bChecked = m_bChecked == 0 ? 1 : 0;
+        Repaint();
+    }
+    return FALSE;  // the dialog's handler runs as well
+}
+
+// ---- drawing -----------------------------------------------------------------
+
+DWORD CIconButton::DrawBackground(HDC dc, const RECT& rect)
+{
+    COLORREF face = m_clrTable[ColorBackIdle];
+    if (m_bHover || m_bDown) {
+        face = m_clrTable[ColorBackActive];
+    } else if (m_bHasFocus) {
+        face = m_clrTable[ColorBackFocus];
+    }
+    gdi::Brush brush(::CreateSolidBrush(face));
+    ::FillRect(dc, &rect, brush);
+    return 0;
+}
+
+DWORD CIconButton::DrawFrame(HDC dc, const RECT& rect)
+{
+    const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF dark = ::GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF first = m_bDown ? dark : light;
+    const COLORREF second = m_bDown ? light : dark;
+    gdi::Brush firstBrush(::CreateSolidBrush(first));
+    gdi::Brush secondBrush(::CreateSolidBrush(second));
+    const RECT top{rect.left, rect.top, rect.right - 1, rect.top + 1};
+    const RECT left{rect.left, rect.top, rect.left + 1, rect.bottom - 1};
+    const RECT right{rect.right - 1, rect.top, rect.right, rect.bottom};
+    const RECT bottom{rect.left, rect.bottom - 1, rect.right, rect.bottom};
+    ::FillRect(dc, &top, firstBrush);
+    ::FillRect(dc, &left, firstBrush);
+    ::FillRect(dc, &right, secondBrush);
+    ::FillRect(dc, &bottom, secondBrush);
+    return 0;
+}
+
+void CIconButton::DrawIcon(HDC dc, const RECT& item, RECT* text)
+{
+    const bool showActive = m_bCheckStyle ? m_bDown != 0 : (m_bDown || m_bHover);
+    const ImageSlot& slot = (showActive || m_iconIdle.hIcon == nullptr) ? m_iconActive : m_iconIdle;
+    const bool hasCaption = ::GetWindowTextLengthA(m_hWnd) > 0;
+    const IconPlacement place = PlaceIcon({item.left, item.top, item.right, item.bottom}, slot.cx, slot.cy,
+                                          hasCaption, !m_bCheckStyle && m_bDown);
+    if (hasCaption) {
+        text->left = place.textLeft;
+    }
+    ::DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(slot.hIcon), 0, place.image.left,
+                 place.image.top, place.image.right - place.image.left, place.image.bottom - place.image.top,
+                 DST_ICON | (m_bGrayed ? DSS_DISABLED : 0));
+}
+
+void CIconButton::DrawItem(const DRAWITEMSTRUCT* item)
+{
+    HDC dc = item->hDC;
+    m_bDown =
+        m_bCheckStyle ? ((item->itemState & ODS_SELECTED) || m_bChecked) : (item->itemState & ODS_SELECTED);
+    m_bHasFocus = item->itemState & ODS_FOCUS;
+    m_bGrayed = item->itemState & ODS_DISABLED;
+    ::SetBkMode(dc, TRANSPARENT);
+
+    const RECT& rc = item->rcItem;
+    DrawBackground(dc, rc);
+    if (m_bDown || m_bHover) {
+        DrawFrame(dc, rc);
+    }
+
+    const int length = ::GetWindowTextLengthA(m_hWnd);
+    std::string caption(static_cast<size_t>(length), '\0');
+    if (length > 0) {
+        ::GetWindowTextA(m_hWnd, &caption[0], length + 1);
+    }
+    RECT text = rc;
+    if (m_iconActive.hIcon != nullptr) {
+        DrawIcon(dc, rc, &text);
+    }
+    if (caption.empty()) {
+        return;
+    }
+    if (!m_bCheckStyle && m_bDown) {
+        ::OffsetRect(&text, 1, 1);
+    }
+    const RECT space = text;
+    ::DrawTextA(dc, caption.c_str(), -1, &text, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
+    int32_t dx = 0;
+    int32_t dy = 0;
+    CentreOffset({space.left, space.top, space.right, space.bottom},
+                 {text.left, text.top, text.right, text.bottom}, &dx, &dy);
+    ::OffsetRect(&text, dx, dy);
+    ::SetBkMode(dc, TRANSPARENT);
+    if (m_bGrayed) {
+        ::OffsetRect(&text, 1, 1);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        ::DrawTextA(dc, caption.c_str(), -1, &text, DT_WORDBREAK | DT_CENTER);
+        ::OffsetRect(&text, -1, -1);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNSHADOW));
+        ::DrawTextA(dc, caption.c_str(), -1, &text, DT_WORDBREAK | DT_CENTER);
+    } else {
+        ::SetTextColor(dc, (m_bHover || m_bDown) ? m_clrTable[ColorTextActive] : m_clrTable[ColorTextIdle]);
+        ::DrawTextA(dc, caption.c_str(), -1, &text, DT_WORDBREAK | DT_CENTER);
+    }
+}

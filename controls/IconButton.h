@@ -1,0 +1,110 @@
+// CIconButton: the flat, owner-drawn push button of the main dialog. It shows
+// an icon left of a centred, word-wrapped caption, raises a thin frame while
+// hovered and sinks it while pressed, and otherwise behaves as a button: its
+// clicks still reach the dialog as BN_CLICKED.
+#pragma once
+
+#include <windows.h>
+
+#include "framework/Button.h"
+
+class CIconButton : public CButton {
+public:
+    enum ColorIndex : BYTE {
+        ColorBackActive = 0,
+        ColorTextActive = 1,
+        ColorBackIdle = 2,
+        ColorTextIdle = 3,
+        ColorBackFocus = 4,
+        ColorTextFocus = 5,
+    };
+    enum Result {
+        IconButtonOk = 0,
+        IconButtonBadIcon = 1,
+        IconButtonBadIndex = 3,
+        IconButtonBadParam = 5,
+    };
+    // Idle icon id that asks for a gray copy of the active icon.
+    static constexpr int GrayIdleIcon = -2;
+
+    CIconButton();
+    ~CIconButton() override;
+
+    int LoadIcons(UINT activeIconId, int idleIconId);
+    int AssignIcons(HICON activeIcon, HICON idleIcon);
+    int ShadeColor(BYTE colorIndex, short shade, BOOL repaint);
+    int ResetColors(BOOL repaint);
+    int SetChecked(BOOL check, BOOL repaint);
+    BOOL IsChecked() const
+    {
+        return m_bChecked;
+    }
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // For tests and derived classes: the current state.
+    BOOL IsHovered() const
+    {
+        return m_bHover;
+    }
+    COLORREF Color(BYTE index) const
+    {
+        return m_clrTable[index];
+    }
+    HWND TooltipWindow() const
+    {
+        return m_tipCtrl;
+    }
+
+protected:
+    void OnAttached() override;
+    LRESULT DefWindowProcedure(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void DrawItem(const DRAWITEMSTRUCT* item) override;
+
+    // Fills `rect` with the face colour.
+    virtual DWORD DrawBackground(HDC dc, const RECT& rect);
+    // The one-pixel frame: raised, or sunken while pressed.
+    virtual DWORD DrawFrame(HDC dc, const RECT& rect);
+
+    void OnMouseMove(UINT flags, POINT point);
+    LRESULT OnMouseLeave();
+    void OnKillFocus(HWND newFocus);
+    void OnCancelMode();
+    void OnActivate(UINT state, HWND other, BOOL minimized);
+    void OnEnable(BOOL enable);
+    UINT OnGetDlgCode();
+    void OnSysColorChange();
+    LRESULT OnSetStyle(WPARAM style, LPARAM redraw);
+    LRESULT OnSetCheck(WPARAM state, LPARAM);
+    LRESULT OnGetCheck(WPARAM, LPARAM);
+    HBRUSH OnReflectedCtlColor(HDC dc, UINT type);
+    BOOL OnReflectedClicked();
+
+    DECLARE_MESSAGE_TABLE(CIconButton)
+
+private:
+    struct ImageSlot {
+        HICON hIcon;
+        DWORD cx;
+        DWORD cy;
+    };
+
+    void EnsureTooltip();
+    void ReleaseImages(BOOL destroyHandles);
+    HICON MakeGrayIcon(HICON icon);
+    void LeaveHover();
+    void Repaint();
+    void DrawIcon(HDC dc, const RECT& item, RECT* text);
+
+    BOOL m_bHover = FALSE;
+    BOOL m_bDown = FALSE;
+    BOOL m_bHasFocus = FALSE;
+    BOOL m_bGrayed = FALSE;
+    BOOL m_bDefaultButton = FALSE;
+    BOOL m_bCheckStyle = FALSE;
+    COLORREF m_clrTable[6];
+    HWND m_tipCtrl = nullptr;
+    BOOL m_bChecked = FALSE;
+    ImageSlot m_iconActive{};
+    ImageSlot m_iconIdle{};
+};

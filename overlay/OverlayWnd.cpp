@@ -1,0 +1,166 @@
+#include "overlay/OverlayWnd.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/AssistDlg.h"
+#include "app/resource.h"
+
+namespace {
+
+constexpr UINT_PTR kFollowTimer = 1;
+constexpr UINT kFollowPeriod = 50;
+int g_nLiveOverlays = 0;
+
+}  // namespace
+
+BEGIN_MESSAGE_TABLE(COverlayWnd, CDialog)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_TIMER()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+END_MESSAGE_TABLE()
+
+COverlayWnd::COverlayWnd() : CDialog(IDD_OVERLAY, nullptr)
+{
+    ++g_nLiveOverlays;
+}
+
+COverlayWnd::~COverlayWnd()
+{
+    if (m_dcPicture && m_hOldPictureBitmap != nullptr) {
+        ::SelectObject(m_dcPicture, m_hOldPictureBitmap);
+    }
+    --g_nLiveOverlays;
+}
+
+int COverlayWnd::LiveCount()
+{
+    return g_nLiveOverlays;
+}
+
+BOOL COverlayWnd::Create(CAssistDlg* owner)
+{
+    return CDialog::Create(owner);
+}
+
+void COverlayWnd::PostNcDestroy()
+{
+    delete this;
+}
+
+int COverlayWnd::OnCreate(LPCREATESTRUCTA)
+{
+    if (Default() == -1) {
+        return -1;
+    }
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_HIDEWINDOW);
+    ShowWindow(SW_HIDE);
+    BuildComposite();
+    const PictureLayout& l = g_pAssistDlg->m_layout;
+    m_rcLastGame = g_pAssistDlg->m_rcGame;
+    ::MoveWindow(m_hWnd, m_rcLastGame.left + l.leftOffset, m_rcLastGame.bottom - l.height - l.bottomOffset,
+                 l.width, l.height, TRUE);
+    ShowWindow(SW_SHOW);
+    ::SetTimer(m_hWnd, kFollowTimer, kFollowPeriod, nullptr);
+    return 0;
+}
+
+void COverlayWnd::BuildComposite()
+{
+    const CAssistDlg& owner = *g_pAssistDlg;
+    const PictureLayout& l = owner.m_layout;
+    gdi::DeviceContext screen(::CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+    m_nWidth = l.width;
+    m_nHeight = l.height;
+    m_dcPicture.reset(::CreateCompatibleDC(screen));
+    m_bmpPicture.reset(::CreateCompatibleBitmap(screen, m_nWidth, m_nHeight));
+    m_hOldPictureBitmap = ::SelectObject(m_dcPicture, m_bmpPicture);
+
+    gdi::Bitmap workBitmap(::CreateCompatibleBitmap(m_dcPicture, m_nWidth, m_nHeight));
+    gdi::MemoryDC work(m_dcPicture, workBitmap);
+
+    // The MarkImage as an 8-bit grey bitmap, bottom-up like the plane.
+    struct GreyBitmapInfo {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info;
+    std::memset(&info, 0, sizeof(info));
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = m_nWidth;
+    info.header.biHeight = m_nHeight;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    info.header.biCompression = BI_RGB;
+    for (int i = 0; i < 256; ++i) {
+        info.colours[i].rgbBlue = static_cast<BYTE>(i);
+        info.colours[i].rgbGreen = static_cast<BYTE>(i);
+        info.colours[i].rgbRed = static_cast<BYTE>(i);
+    }
+    const int stride = ((m_nWidth * 8 + 31) / 32) * 4;
+    const BYTE* rows = owner.m_pLeftPlane;
+    std::vector<BYTE> repacked;
+    if (rows != nullptr && stride != m_nWidth) {
+        repacked.assign(static_cast<size_t>(stride) * m_nHeight, 0);
+        for (int r = 0; r < m_nHeight; ++r) {
+            std::memcpy(&repacked[static_cast<size_t>(r) * stride], rows + static_cast<size_t>(r) * m_nWidth,
+                        m_nWidth);
+        }
+        rows = repacked.data();
+    }
+    if (rows != nullptr) {
+        const int oldMode = ::SetStretchBltMode(work, COLORONCOLOR);
+        ::StretchDIBits(work, 0, 0, m_nWidth, m_nHeight, 0, 0, m_nWidth, m_nHeight, rows,
+                        reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+        ::SetStretchBltMode(work, oldMode);
+    }
+
+    const RECT& game = owner.m_rcGame;
+    ::BitBlt(m_dcPicture, 0, 0, m_nWidth, m_nHeight, screen, game.left + l.leftOffset,
+             game.bottom - l.height - l.bottomOffset, SRCCOPY);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 150, 0};
+    ::AlphaBlend(m_dcPicture, 0, 0, m_nWidth, m_nHeight, work, 0, 0, m_nWidth, m_nHeight, blend);
+}
+
+void COverlayWnd::OnPaint()
+{
+    gdi::PaintDC dc(m_hWnd);
+    ::StretchBlt(dc, 0, 0, m_nWidth, m_nHeight, m_dcPicture, 0, 0, m_nWidth, m_nHeight, SRCCOPY);
+}
+
+void COverlayWnd::OnTimer(UINT_PTR)
+{
+    RECT game{};
+    // A game window that is gone gives nothing to follow: the overlay stays put.
+    if (!::GetWindowRect(g_pAssistDlg->m_hGameWnd, &game) || ::EqualRect(&game, &m_rcLastGame)) {
+        return;
+    }
+    m_rcLastGame = game;
+    const PictureLayout& l = g_pAssistDlg->m_layout;
+    ::MoveWindow(m_hWnd, m_rcLastGame.left + l.leftOffset, m_rcLastGame.bottom - l.height - l.bottomOffset,
+                 l.width, l.height, TRUE);
+    Default();
+}
+
+void COverlayWnd::OnLButtonDown(UINT, POINT)
+{
+    m_bButtonDown = 1;
+    Default();
+}
+
+void COverlayWnd::OnLButtonUp(UINT, POINT point)
+{
+    if (m_bButtonDown) {
+        const PictureLayout& l = g_pAssistDlg->m_layout;
+        const int top = m_rcLastGame.bottom - l.height - l.bottomOffset;
+        const POINT target{m_rcLastGame.left + l.leftOffset + l.width + l.gap + point.x, top + point.y};
+        ::SetCursorPos(target.x, target.y);
+        ::mouse_event(MOUSEEVENTF_LEFTDOWN, target.x, target.y, 0, 0);
+        ::mouse_event(MOUSEEVENTF_LEFTUP, target.x, target.y, 0, 0);
+        ::Sleep(5);
+        ::SetCursorPos(m_rcLastGame.left + l.leftOffset + point.x, top + point.y);
+        m_bButtonDown = 0;
+    }
+    Default();
+}

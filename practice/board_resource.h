@@ -1,0 +1,4 @@
+#pragma once
+
+#define IDD_BOARD 300
+#define IDC_NEXT_PAIR 1301

@@ -1,0 +1,434 @@
+// The assistant end to end under Wine: the program and the practice board run
+// as their own processes; the test watches and drives them like a player.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DesktopDriver.h"
+#include "analysis/DifferenceMarks.h"
+#include "analysis/DifferenceRegions.h"
+#include "analysis/PictureExtraction.h"
+#include "app/WebLinks.h"
+#include "app/resource.h"
+#include "overlay/CompositeBlend.h"
+#include "practice/PracticeScene.h"
+
+using namespace desktop;
+
+namespace {
+
+const PictureLayout& L = kGameLayout;
+
+int CountOccurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+std::vector<POINT> ReadClicks(const std::string& path)
+{
+    std::vector<POINT> clicks;
+    std::istringstream in(ReadTextFile(path));
+    long x = 0;
+    long y = 0;
+    while (in >> x >> y) {
+        clicks.push_back(POINT{x, y});
+    }
+    return clicks;
+}
+
+class Assistant : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        m_assistant.Stop();
+        m_board.Stop();
+    }
+
+    HWND StartBoard(const std::string& rect, const std::string& extra = "")
+    {
+        m_clickLog = TempFile("clicks.log");
+        EXPECT_TRUE(
+            m_board.Start("PracticeBoard.exe", "--rect " + rect + " --log \"" + m_clickLog + "\" " + extra));
+        HWND board = nullptr;
+        EXPECT_TRUE(
+            WaitFor([&] { return (board = FirstWindowOf(m_board.Id(), "#32770", "Morvenna")) != nullptr; }));
+        return board;
+    }
+
+    HWND StartAssistant()
+    {
+        EXPECT_TRUE(m_assistant.Start("Vellaro.exe", ""));
+        EXPECT_TRUE(WaitFor([&] {
+            for (HWND w : WindowsOf(m_assistant.Id(), "#32770")) {
+                if (::GetDlgItem(w, IDC_HIDE) != nullptr) {
+                    m_main = w;
+                    return true;
+                }
+            }
+            return false;
+        }));
+        return m_main;
+    }
+
+    HWND WaitForMessageBox()
+    {
+        HWND box = nullptr;
+        WaitFor([&] { return (box = FindMessageBox(m_assistant.Id(), m_main)) != nullptr; });
+        return box;
+    }
+
+    void Answer(HWND box, int button)
+    {
+        ::SendMessageA(::GetDlgItem(box, button), BM_CLICK, 0, 0);
+        WaitFor([&] { return !::IsWindow(box) || !::IsWindowVisible(box); });
+    }
+
+    HWND Overlay()
+    {
+        for (HWND w : WindowsOf(m_assistant.Id(), "#32770")) {
+            const RECT r = WindowRect(w);
+            if (w != m_main && r.right - r.left == L.width && r.bottom - r.top == L.height) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+
+    HWND WaitForOverlay()
+    {
+        HWND overlay = nullptr;
+        WaitFor([&] { return (overlay = Overlay()) != nullptr; });
+        return overlay;
+    }
+
+    std::string ButtonText(int id)
+    {
+        return WindowText(::GetDlgItem(m_main, id));
+    }
+
+    int Check(int id)
+    {
+        return static_cast<int>(::SendMessageA(::GetDlgItem(m_main, id), BM_GETCHECK, 0, 0));
+    }
+
+    Process m_board;
+    Process m_assistant;
+    HWND m_main = nullptr;
+    std::string m_clickLog;
+};
+
+// ---- the shell -------------------------------------------------------------
+
+TEST_F(Assistant, StandsTopmostBesideTheBoardAndFollowsIt)
+{
+    HWND board = StartBoard("20,30,800,600");
+    HWND main = StartAssistant();
+    const RECT first = WindowRect(main);
+    const int width = first.right - first.left;
+    const int height = first.bottom - first.top;
+    EXPECT_TRUE(WaitFor([&] {
+        const RECT r = WindowRect(main);
+        return r.left == 825 && r.top == 35;
+    })) << WindowRect(main).left
+        << "," << WindowRect(main).top;
+    EXPECT_TRUE(::GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    ::MoveWindow(board, 40, 70, 800, 600, TRUE);
+    EXPECT_TRUE(WaitFor([&] {
+        const RECT r = WindowRect(main);
+        return r.left == 845 && r.top == 75;
+    }));
+    const RECT moved = WindowRect(main);
+    EXPECT_EQ(moved.right - moved.left, width);
+    EXPECT_EQ(moved.bottom - moved.top, height);
+}
+
+TEST_F(Assistant, CaptionReportsSearchingAndWatching)
+{
+    HWND main = StartAssistant();
+    const std::string first = WindowText(main);
+    EXPECT_TRUE(first == "Vellarov1.3" || first.rfind("未探测到Morvenna游戏", 0) == 0) << first;
+    EXPECT_TRUE(WaitFor([&] { return WindowText(main).rfind("未探测到Morvenna游戏", 0) == 0; }, 4000));
+
+    StartBoard("20,30,800,600");
+    EXPECT_TRUE(WaitFor([&] { return WindowText(main).rfind("Vellaro启动监视中", 0) == 0; }, 4000));
+
+    m_board.Stop();
+    EXPECT_TRUE(WaitFor([&] { return WindowText(main).rfind("未探测到Morvenna游戏", 0) == 0; }, 4000));
+}
+
+TEST_F(Assistant, AnalyseWithoutAGameSaysSo)
+{
+    StartAssistant();
+    PressKey(VK_F3);
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "还没启动 Morvenna 游戏!");
+    EXPECT_EQ(WindowText(box), "Vellaro");
+    Answer(box, IDOK);
+}
+
+TEST_F(Assistant, SelbrinVariantIsReportedEveryTime)
+{
+    StartBoard("20,30,800,601");
+    StartAssistant();
+    for (int round = 0; round < 2; ++round) {
+        PressKey(VK_F3);
+        HWND box = WaitForMessageBox();
+        ASSERT_NE(box, nullptr) << round;
+        EXPECT_EQ(MessageBoxText(box), "不支持 Selbrin ，请进入Morvenna!") << round;
+        Answer(box, IDOK);
+        Settle(250);  // the next search finds the variant again
+    }
+}
+
+TEST_F(Assistant, KeysThatDoNothing)
+{
+    HWND main = StartAssistant();
+    ::SetForegroundWindow(main);
+    WaitFor([&] { return ::GetForegroundWindow() == main; }, 2000);
+
+    PressKey(VK_F4);  // no overlay yet
+    PressKey(VK_ESCAPE);
+    PressKeys({VK_MENU, VK_F4});
+    Settle(400);
+    EXPECT_TRUE(m_assistant.Running());
+    EXPECT_EQ(FindMessageBox(m_assistant.Id(), main), nullptr);
+    EXPECT_EQ(ButtonText(IDC_HIDE), "隐藏 F4");
+}
+
+TEST_F(Assistant, ExitAsksAndOpensTheHelpPage)
+{
+    HWND main = StartAssistant();
+    const std::string urls = OpenedUrlLog();
+    ASSERT_FALSE(urls.empty()) << "run under ./run.sh test";
+    EXPECT_TRUE(WaitFor([&] { return CountOccurrences(ReadTextFile(urls), kHelpPageUrl) >= 1; }));
+    const int atStart = CountOccurrences(ReadTextFile(urls), std::string(kHelpPageUrl) + "\n");
+
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "是否退出 Vellaro ？");
+    Answer(box, IDNO);
+    EXPECT_TRUE(m_assistant.Running());
+
+    // Timer and hotkeys still work after "No".
+    const std::string before = WindowText(main);
+    EXPECT_TRUE(WaitFor([&] { return WindowText(main) != before; }, 3000));
+    PressKey(VK_F3);
+    box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "还没启动 Morvenna 游戏!");
+    Answer(box, IDOK);
+
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDYES);
+    EXPECT_TRUE(WaitFor([&] { return !m_assistant.Running(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return CountOccurrences(ReadTextFile(urls), std::string(kHelpPageUrl) + "\n") == atStart + 1;
+    }));
+}
+
+TEST_F(Assistant, ModeLabelsAndRadiosSwitchTheMode)
+{
+    HWND main = StartAssistant();
+    EXPECT_EQ(Check(IDC_RADIO_HINT), BST_CHECKED);
+    EXPECT_EQ(Check(IDC_RADIO_AUTO), BST_UNCHECKED);
+
+    auto clickItem = [&](int id) {
+        const RECT r = WindowRect(::GetDlgItem(main, id));
+        Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    clickItem(IDC_LABEL_AUTO);
+    EXPECT_TRUE(WaitFor(
+        [&] { return Check(IDC_RADIO_AUTO) == BST_CHECKED && Check(IDC_RADIO_HINT) == BST_UNCHECKED; }));
+    clickItem(IDC_LABEL_HINT);
+    EXPECT_TRUE(WaitFor(
+        [&] { return Check(IDC_RADIO_HINT) == BST_CHECKED && Check(IDC_RADIO_AUTO) == BST_UNCHECKED; }));
+    clickItem(IDC_RADIO_AUTO);
+    EXPECT_TRUE(WaitFor(
+        [&] { return Check(IDC_RADIO_AUTO) == BST_CHECKED && Check(IDC_RADIO_HINT) == BST_UNCHECKED; }));
+}
+
+// ---- the analyse command -----------------------------------------------------
+
+// What the overlay must show for a board on the screen right now: the core's
+// marks blended over the left picture as captured.
+ScreenImage ExpectedComposite(HWND board)
+{
+    const RECT r = WindowRect(board);
+    const ScreenImage window = CaptureScreen(r);
+    const int32_t w = window.width;
+    const int32_t h = window.height;
+    uint64_t size = 0;
+    PackedDibSize(w, h, &size);
+    std::vector<uint8_t> dib(size, 0);
+    WritePackedDibHeader(dib.data(), w, h);
+    const size_t stride = (size - kDibHeaderSize) / h;
+    for (int32_t y = 0; y < h; ++y) {
+        std::copy(window.bgr.begin() + static_cast<size_t>(y) * w * 3,
+                  window.bgr.begin() + static_cast<size_t>(y + 1) * w * 3,
+                  dib.begin() + kDibHeaderSize + static_cast<size_t>(h - 1 - y) * stride);
+    }
+    std::vector<uint8_t> left(PlaneSize(L));
+    std::vector<uint8_t> right(PlaneSize(L));
+    EXPECT_EQ(ExtractLumaPlanes(dib.data(), dib.size(), L, left.data(), right.data()), ExtractStatus::Ok);
+    MarkDifferences(left.data(), right.data(), L.width, L.height);
+
+    ScreenImage expected;
+    expected.width = L.width;
+    expected.height = L.height;
+    expected.bgr.resize(static_cast<size_t>(L.width) * L.height * 3);
+    const int32_t top = h - L.bottomOffset - L.height;
+    for (int32_t y = 0; y < L.height; ++y) {
+        for (int32_t x = 0; x < L.width; ++x) {
+            const uint8_t mark = left[PlaneIndex(L, x, y)];
+            for (int c = 0; c < 3; ++c) {
+                const uint8_t p = window.bgr[(static_cast<size_t>(top + y) * w + L.leftOffset + x) * 3 + c];
+                expected.bgr[(static_cast<size_t>(y) * L.width + x) * 3 + c] = BlendMarkChannel(mark, p);
+            }
+        }
+    }
+    return expected;
+}
+
+TEST_F(Assistant, HintPassShowsTheCompositeExactlyOverTheLeftPicture)
+{
+    HWND board = StartBoard("20,30,800,600");
+    StartAssistant();
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    const ScreenImage expected = ExpectedComposite(board);
+
+    MoveCursor(1200, 900);
+    ASSERT_TRUE(WaitFor([] { return CursorPos().x == 1200; }));
+    PressKey(VK_F3);
+    HWND overlay = WaitForOverlay();
+    ASSERT_NE(overlay, nullptr);
+    const RECT b = WindowRect(board);
+    const RECT o = WindowRect(overlay);
+    EXPECT_EQ(o.left, b.left + 10);
+    EXPECT_EQ(o.top, b.bottom - 286 - 128);
+    EXPECT_EQ(o.right - o.left, 381);
+    EXPECT_EQ(o.bottom - o.top, 286);
+    EXPECT_TRUE(::GetWindowLongA(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    ScreenImage shown;
+    int worst = 0;
+    WaitFor([&] {
+        shown = CaptureScreen(o);
+        worst = 0;
+        for (size_t i = 0; i < shown.bgr.size(); ++i) {
+            worst = std::max(worst, std::abs(int(shown.bgr[i]) - int(expected.bgr[i])));
+        }
+        return worst <= 1;
+    });
+    EXPECT_LE(worst, 1) << "largest channel difference between the overlay and the expected composite";
+    // In hint mode the cursor stays where the player had it.
+    EXPECT_EQ(CursorPos().x, 1200);
+    EXPECT_EQ(CursorPos().y, 900);
+    EXPECT_TRUE(ReadClicks(m_clickLog).empty());
+}
+
+TEST_F(Assistant, ClickOnTheOverlayReachesTheRightPicture)
+{
+    HWND board = StartBoard("20,30,800,600");
+    StartAssistant();
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    PressKey(VK_F3);
+    HWND overlay = WaitForOverlay();
+    ASSERT_NE(overlay, nullptr);
+    const RECT o = WindowRect(overlay);
+    const RECT b = WindowRect(board);
+    Click(o.left + 50, o.top + 40);
+    ASSERT_TRUE(WaitFor([&] { return ReadClicks(m_clickLog).size() == 1; }));
+    const POINT p = ReadClicks(m_clickLog).front();
+    EXPECT_EQ(p.x, b.left + 10 + 381 + 12 + 50);
+    EXPECT_EQ(p.y, b.bottom - 286 - 128 + 40);
+    EXPECT_TRUE(WaitFor([&] { return CursorPos().x == o.left + 50 && CursorPos().y == o.top + 40; }));
+}
+
+TEST_F(Assistant, AutomaticPassClicksTheFiveLargestOnTheRightPicture)
+{
+    HWND board = StartBoard("20,30,800,600", "--scene 0");
+    StartAssistant();
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    ::SendMessageA(::GetDlgItem(m_main, IDC_RADIO_AUTO), BM_CLICK, 0, 0);
+    ASSERT_EQ(Check(IDC_RADIO_AUTO), BST_CHECKED);
+
+    const RECT b = WindowRect(board);
+    const Scene scene = MakeScene(0);
+    // Solid left-brighter blocks of at least 2 x 2 keep their box; order by area.
+    RegionList expected;
+    for (const SceneDifference& d : scene.differences) {
+        if (d.kind == DifferenceKind::LeftBrighter && d.w >= 2 && d.h >= 2 && d.w * d.h >= 16) {
+            expected.push_back({d.x, d.y, d.x + d.w - 1, d.y + d.h - 1, (d.w - 1) * (d.h - 1)});
+        }
+    }
+    SortRegions(expected);
+    ASSERT_GE(expected.size(), 6u);
+
+    PressKey(VK_F3);
+    ASSERT_TRUE(WaitFor([&] { return ReadClicks(m_clickLog).size() >= 5; }, 8000));
+    Settle(600);  // a sixth click would have come by now
+    const std::vector<POINT> clicks = ReadClicks(m_clickLog);
+    ASSERT_EQ(clicks.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const ScreenPoint target = RegionClickPoint(expected[i], {b.left, b.top, b.right, b.bottom}, L);
+        EXPECT_EQ(clicks[i].x, target.x + 393) << i;
+        EXPECT_EQ(clicks[i].y, target.y) << i;
+    }
+    // The cursor rests at the parking point: left margin, band below the pictures.
+    EXPECT_TRUE(WaitFor([&] { return CursorPos().x == b.left + 5 && CursorPos().y == b.bottom - 64; }));
+}
+
+TEST_F(Assistant, F4HidesAndShowsTheSameOverlay)
+{
+    StartBoard("20,30,800,600");
+    StartAssistant();
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    PressKey(VK_F3);
+    HWND overlay = WaitForOverlay();
+    ASSERT_NE(overlay, nullptr);
+    PressKey(VK_F4);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(overlay); }));
+    EXPECT_TRUE(WaitFor([&] { return ButtonText(IDC_HIDE) == "显示 F4"; }));
+    PressKey(VK_F4);
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(overlay); }));
+    EXPECT_TRUE(WaitFor([&] { return ButtonText(IDC_HIDE) == "隐藏 F4"; }));
+}
+
+TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
+{
+    HWND board = StartBoard("20,30,800,600");
+    StartAssistant();
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    PressKey(VK_F3);
+    HWND overlay = WaitForOverlay();
+    ASSERT_NE(overlay, nullptr);
+    Settle(200);
+    const ScreenImage before = CaptureScreen(WindowRect(overlay));
+
+    ::MoveWindow(board, 60, 50, 800, 600, TRUE);
+    ASSERT_TRUE(WaitFor([&] {
+        const RECT o = WindowRect(overlay);
+        return o.left == 70 && o.top == 650 - 414;
+    }));
+    ScreenImage after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = CaptureScreen(WindowRect(overlay));
+        return after.bgr == before.bgr;
+    }));
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include "DesktopDriver.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace desktop {
+
+Process::~Process()
+{
+    Stop();
+}
+
+bool Process::Start(const std::string& exe, const std::string& arguments)
+{
+    Stop();
+    std::string command = "\"" + ExeDirectory() + "\\" + exe + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, ExeDirectory().c_str(),
+                          &startup, &m_info)) {
+        m_info = PROCESS_INFORMATION{};
+        return false;
+    }
+    ::WaitForInputIdle(m_info.hProcess, 5000);
+    return true;
+}
+
+void Process::Stop()
+{
+    if (m_info.hProcess != nullptr) {
+        if (Running()) {
+            ::TerminateProcess(m_info.hProcess, 1);
+            ::WaitForSingleObject(m_info.hProcess, 5000);
+        }
+        ::CloseHandle(m_info.hThread);
+        ::CloseHandle(m_info.hProcess);
+    }
+    m_info = PROCESS_INFORMATION{};
+}
+
+bool Process::Running() const
+{
+    return m_info.hProcess != nullptr && ::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+void Settle(DWORD ms)
+{
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < ms) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        ::Sleep(5);
+    }
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (::GetTickCount() - start > timeoutMs) {
+            return condition();
+        }
+        Settle(10);
+    }
+}
+
+namespace {
+
+struct FindState {
+    DWORD processId;
+    const char* className;
+    const char* caption;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lParam)
+{
+    FindState* state = reinterpret_cast<FindState*>(lParam);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != state->processId || !::IsWindowVisible(hwnd)) {
+        return TRUE;
+    }
+    char cls[256] = {};
+    ::GetClassNameA(hwnd, cls, sizeof(cls));
+    if (state->className != nullptr && std::string(cls) != state->className) {
+        return TRUE;
+    }
+    if (state->caption != nullptr && WindowText(hwnd) != state->caption) {
+        return TRUE;
+    }
+    state->found.push_back(hwnd);
+    return TRUE;
+}
+
+INPUT MouseInput(int x, int y, DWORD flags)
+{
+    const int w = ::GetSystemMetrics(SM_CXSCREEN);
+    const int h = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = ((x << 16) + w - 1) / w;
+    in.mi.dy = ((y << 16) + h - 1) / h;
+    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return in;
+}
+
+INPUT KeyInput(WORD vk, bool up)
+{
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return in;
+}
+
+}  // namespace
+
+std::vector<HWND> WindowsOf(DWORD processId, const char* className, const char* caption)
+{
+    FindState state{processId, className, caption, {}};
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&state));
+    return state.found;
+}
+
+HWND FirstWindowOf(DWORD processId, const char* className, const char* caption)
+{
+    const std::vector<HWND> found = WindowsOf(processId, className, caption);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::string WindowText(HWND hwnd)
+{
+    char text[512] = {};
+    // Another process's window: ask with WM_GETTEXT explicitly.
+    ::SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                          2000, nullptr);
+    return text;
+}
+
+RECT WindowRect(HWND hwnd)
+{
+    RECT rc{};
+    ::GetWindowRect(hwnd, &rc);
+    return rc;
+}
+
+void MoveCursor(int x, int y)
+{
+    INPUT in = MouseInput(x, y, 0);
+    ::SendInput(1, &in, sizeof(INPUT));
+}
+
+void Click(int x, int y)
+{
+    INPUT in[3] = {MouseInput(x, y, 0), MouseInput(x, y, MOUSEEVENTF_LEFTDOWN),
+                   MouseInput(x, y, MOUSEEVENTF_LEFTUP)};
+    ::SendInput(3, in, sizeof(INPUT));
+}
+
+void PressKey(WORD vk)
+{
+    PressKeys({vk});
+}
+
+void PressKeys(const std::vector<WORD>& chord)
+{
+    std::vector<INPUT> in;
+    for (WORD vk : chord) {
+        in.push_back(KeyInput(vk, false));
+    }
+    for (auto it = chord.rbegin(); it != chord.rend(); ++it) {
+        in.push_back(KeyInput(*it, true));
+    }
+    ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+POINT CursorPos()
+{
+    POINT p{};
+    ::GetCursorPos(&p);
+    return p;
+}
+
+HWND FindMessageBox(DWORD processId, HWND mainWindow)
+{
+    for (HWND hwnd : WindowsOf(processId, "#32770")) {
+        if (hwnd != mainWindow && ::GetDlgItem(hwnd, 0xFFFF) != nullptr) {
+            return hwnd;
+        }
+    }
+    return nullptr;
+}
+
+std::string MessageBoxText(HWND box)
+{
+    return WindowText(::GetDlgItem(box, 0xFFFF));
+}
+
+COLORREF ScreenImage::At(int x, int y) const
+{
+    const unsigned char* p = &bgr[(static_cast<size_t>(y) * width + x) * 3];
+    return RGB(p[2], p[1], p[0]);
+}
+
+ScreenImage CaptureScreen(const RECT& rect)
+{
+    ScreenImage image;
+    image.width = rect.right - rect.left;
+    image.height = rect.bottom - rect.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, image.width, image.height);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, image.width, image.height, screen, rect.left, rect.top, SRCCOPY);
+    ::SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    const size_t stride = ((static_cast<size_t>(image.width) * 3 + 3) / 4) * 4;
+    std::vector<unsigned char> rows(stride * image.height);
+    ::GetDIBits(memory, bitmap, 0, image.height, rows.data(), &info, DIB_RGB_COLORS);
+    image.bgr.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y) {
+        std::copy(rows.begin() + y * stride, rows.begin() + y * stride + image.width * 3,
+                  image.bgr.begin() + static_cast<size_t>(y) * image.width * 3);
+    }
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return image;
+}
+
+std::string ExeDirectory()
+{
+    char path[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir = path;
+    return dir.substr(0, dir.find_last_of("\\/"));
+}
+
+std::string TempFile(const std::string& name)
+{
+    char dir[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + "vellaro-" + std::to_string(::GetCurrentProcessId()) + "-" + name;
+    ::DeleteFileA(path.c_str());
+    return path;
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string OpenedUrlLog()
+{
+    char unixPath[1024] = {};
+    if (::GetEnvironmentVariableA("VELLARO_URL_LOG", unixPath, sizeof(unixPath)) == 0) {
+        return "";
+    }
+    std::string path = std::string("Z:") + unixPath;
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+}  // namespace desktop

@@ -1,0 +1,76 @@
+// Drives Windows programs from a test the way a player would: starts them,
+// finds their windows, presses keys and clicks through SendInput, reads the
+// screen and waits for conditions by polling with a timeout.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// A program started by a test and stopped (only it) when the object goes.
+class Process {
+public:
+    Process() = default;
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Starts `exe` (a name next to the test executable) with `arguments`.
+    bool Start(const std::string& exe, const std::string& arguments);
+    void Stop();
+    bool Running() const;
+    DWORD Id() const
+    {
+        return m_info.dwProcessId;
+    }
+
+private:
+    PROCESS_INFORMATION m_info{};
+};
+
+// Polls `condition` every 10 ms until it holds or `timeoutMs` passes.
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+
+// Dispatches this thread's messages for a while (used only after an action
+// whose effect cannot be observed, e.g. to prove that nothing happens).
+void Settle(DWORD ms);
+
+// Top-level visible windows of a process with the given class (and caption, if not null).
+std::vector<HWND> WindowsOf(DWORD processId, const char* className, const char* caption = nullptr);
+HWND FirstWindowOf(DWORD processId, const char* className, const char* caption = nullptr);
+
+std::string WindowText(HWND hwnd);
+RECT WindowRect(HWND hwnd);
+
+// Input through SendInput with absolute positions.
+void MoveCursor(int x, int y);
+void Click(int x, int y);
+void PressKey(WORD vk);
+void PressKeys(const std::vector<WORD>& chord);  // all down, then all up in reverse
+POINT CursorPos();
+
+// A message box shown by `processId`: its text (static 0xFFFF), or null window.
+HWND FindMessageBox(DWORD processId, HWND mainWindow);
+std::string MessageBoxText(HWND box);
+
+// Screen pixels of a rectangle, top-down BGR, width x height.
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> bgr;
+    COLORREF At(int x, int y) const;
+};
+ScreenImage CaptureScreen(const RECT& rect);
+
+// Paths.
+std::string ExeDirectory();
+std::string TempFile(const std::string& name);  // a fresh file name in the temp folder
+std::string ReadTextFile(const std::string& path);
+// The file that records web pages opened under this Wine session, or "".
+std::string OpenedUrlLog();
+
+}  // namespace desktop
