@@ -2,7 +2,7 @@
 # One entry point for building, testing and running Vellaro.
 #   ./run.sh build   build both trees (native and Windows)
 #   ./run.sh test    install what is missing, build, run every test
-#   ./run.sh demo    the assistant beside the practice board under Wine
+#   ./run.sh measure latency and idle cost of the assistant under Wine
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -80,8 +80,16 @@ test)
     configure_and_build
     run_tests
     ;;
+measure)
+    mkdir -p "$BUILD"
+    configure_and_build
+    read -r tree arch <<<"$(wine_tree)"
+    trap wine_session_stop EXIT
+    wine_session_start "$tree" yes "$arch"
+    (cd "$tree" && ./../../scripts/wine-run.sh ./vellaro_measure.exe "${2:-20}" "${3:-30}")
+    ;;
 *)
-    echo "usage: ./run.sh build|test" >&2
+    echo "usage: ./run.sh build|test|measure" >&2
     exit 2
     ;;
 esac

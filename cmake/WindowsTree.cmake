@@ -102,3 +102,16 @@ target_link_libraries(assistant_tests PRIVATE vellaro_practice vellaro_core gtes
 add_dependencies(assistant_tests Vellaro PracticeBoard)
 add_test(NAME win.assistant_tests COMMAND assistant_tests)
 set_tests_properties(win.assistant_tests PROPERTIES LABELS wine TIMEOUT 300)
+
+# The pass in-process, with a practice board in the test's own thread.
+add_executable(analysis_pass_tests tests/win/AnalysisPassTest.cpp practice/BoardDlg.cpp app/Vellaro.rc
+  practice/PracticeBoard.rc)
+target_link_libraries(analysis_pass_tests PRIVATE vellaro_app vellaro_practice gtest_main)
+add_dependencies(analysis_pass_tests vellaro_icons)
+add_test(NAME win.analysis_pass_tests COMMAND analysis_pass_tests)
+set_tests_properties(win.analysis_pass_tests PROPERTIES LABELS wine TIMEOUT 300)
+
+# Latency and idle cost under Wine (run by ./run.sh measure; not a test).
+add_executable(vellaro_measure bench/win/Measure.cpp tests/win/DesktopDriver.cpp)
+add_dependencies(vellaro_measure Vellaro PracticeBoard)
+set_target_properties(vellaro_measure PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

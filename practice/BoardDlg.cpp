@@ -36,7 +36,7 @@ CBoardDlg::CBoardDlg(const BoardOptions& options) : CDialog(IDD_BOARD, nullptr),
 void CBoardDlg::LoadScene(int index)
 {
     m_nSceneIndex = index;
-    m_scene = MakeScene(index);
+    m_scene = MakeScene(index, m_options.differences);
     m_found.clear();
     m_leftRows = PaddedRows(m_scene.left, m_scene.width, m_scene.height);
     m_rightRows = PaddedRows(m_scene.right, m_scene.width, m_scene.height);

@@ -43,6 +43,8 @@ bool ParseBoardOptions(const std::string& commandLine, BoardOptions* options, st
         const bool hasValue = i + 1 < words.size();
         if (w == "--minimized") {
             options->minimized = true;
+        } else if (w == "--no-differences") {
+            options->differences = false;
         } else if (w == "--rect" && hasValue) {
             int x = 0, y = 0, width = 0, height = 0;
             char tail = 0;

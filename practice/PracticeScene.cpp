@@ -43,7 +43,7 @@ int SceneCount()
     return 4;
 }
 
-Scene MakeScene(int index)
+Scene MakeScene(int index, bool withDifferences)
 {
     index = ((index % SceneCount()) + SceneCount()) % SceneCount();
     Scene s;
@@ -63,6 +63,9 @@ Scene MakeScene(int index)
     s.right = s.left;
     // Each scene mirrors or shifts the base layout so that pairs look different.
     for (const SceneDifference& base : kBaseDifferences) {
+        if (!withDifferences) {
+            break;
+        }
         SceneDifference d = base;
         if (index % 2 == 1) {
             d.x = s.width - base.x - base.w;

@@ -35,8 +35,9 @@ struct Scene {
 // How many scenes the board cycles through.
 int SceneCount();
 
-// Scene `index` (taken modulo SceneCount) at the game's picture size.
-Scene MakeScene(int index);
+// Scene `index` (taken modulo SceneCount) at the game's picture size; without
+// differences both pictures are the same.
+Scene MakeScene(int index, bool withDifferences = true);
 
 // The differences a player can find by clicking: every one of them, whether
 // the assistant sees it or not. Returns the index of the difference that
