@@ -85,18 +85,15 @@ BOOL CAssistDlg::OnInitDialog()
     ::GetWindowRect(m_hWnd, &m_rcSelf);
     ::ShellExecuteA(nullptr, "Open", kHelpPageUrl, nullptr, nullptr, SW_SHOW);
 
-    m_btnDunmarrow.LoadIcons(IDI_DUNMARROW, 0);
-    m_btnDunmarrow.ShadeColor(0, 0, TRUE);
-    m_btnKestile.LoadIcons(IDI_KESTILE, 0);
-    m_btnKestile.ShadeColor(0, 0, TRUE);
-    m_btnAnalyse.LoadIcons(IDI_ANALYSE, 0);
-    m_btnAnalyse.ShadeColor(0, 0, TRUE);
-    m_btnHide.LoadIcons(IDI_HIDE, 0);
-    m_btnHide.ShadeColor(0, 0, TRUE);
-    m_btnExit.LoadIcons(IDI_EXIT, 0);
-    m_btnExit.ShadeColor(0, 0, TRUE);
-    m_btnAbout.LoadIcons(IDI_ABOUT, 0);
-    m_btnAbout.ShadeColor(0, 0, TRUE);
+    const struct {
+        CIconButton* button;
+        UINT icon;
+    } icons[] = {{&m_btnDunmarrow, IDI_DUNMARROW}, {&m_btnKestile, IDI_KESTILE}, {&m_btnAnalyse, IDI_ANALYSE},
+                 {&m_btnHide, IDI_HIDE},           {&m_btnExit, IDI_EXIT},       {&m_btnAbout, IDI_ABOUT}};
+    for (const auto& b : icons) {
+        b.button->LoadIcons(b.icon, 0);
+        b.button->ShadeColor(0, 0, TRUE);
+    }
 
     SetupControls();
     ::SendMessageA(GetDlgItem(IDC_RADIO_HINT), BM_SETCHECK, BST_CHECKED, 0);

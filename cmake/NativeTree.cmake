@@ -2,15 +2,7 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-add_executable(core_tests
-  tests/native/LumaTest.cpp
-  tests/native/PictureExtractionTest.cpp
-  tests/native/DifferenceMarksTest.cpp
-  tests/native/DifferenceRegionsTest.cpp
-  tests/native/PipelineReferenceTest.cpp
-  tests/native/ShellRulesTest.cpp
-  tests/native/ControlLayoutTest.cpp
-)
+add_executable(core_tests ${VELLARO_CORE_TEST_SOURCES})
 target_link_libraries(core_tests PRIVATE vellaro_testsupport GTest::gtest_main)
 gtest_discover_tests(core_tests PROPERTIES LABELS native)
 

@@ -7,15 +7,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 # The portable core's tests run here too: the 32-bit build must give the same
 # luma and the same regions as the native one.
-add_executable(core_tests
-  tests/native/LumaTest.cpp
-  tests/native/PictureExtractionTest.cpp
-  tests/native/DifferenceMarksTest.cpp
-  tests/native/DifferenceRegionsTest.cpp
-  tests/native/PipelineReferenceTest.cpp
-  tests/native/ShellRulesTest.cpp
-  tests/native/ControlLayoutTest.cpp
-)
+add_executable(core_tests ${VELLARO_CORE_TEST_SOURCES})
 target_link_libraries(core_tests PRIVATE vellaro_testsupport gtest_main)
 add_test(NAME win.core_tests COMMAND core_tests)
 
@@ -115,3 +107,11 @@ set_tests_properties(win.analysis_pass_tests PROPERTIES LABELS wine TIMEOUT 300)
 add_executable(vellaro_measure bench/win/Measure.cpp tests/win/DesktopDriver.cpp)
 add_dependencies(vellaro_measure Vellaro PracticeBoard)
 set_target_properties(vellaro_measure PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The controls' look, read back from the screen.
+add_executable(controls_tests tests/win/ControlsTest.cpp tests/win/DesktopDriver.cpp app/Vellaro.rc)
+target_include_directories(controls_tests PRIVATE tests/win)
+target_link_libraries(controls_tests PRIVATE vellaro_app gtest_main)
+add_dependencies(controls_tests vellaro_icons)
+add_test(NAME win.controls_tests COMMAND controls_tests)
+set_tests_properties(win.controls_tests PROPERTIES LABELS wine TIMEOUT 120)

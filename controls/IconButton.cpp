@@ -76,35 +76,38 @@ int CIconButton::AssignIcons(HICON activeIcon, HICON idleIcon)
 {
     ReleaseImages(TRUE);
     if (activeIcon != nullptr) {
-        m_iconActive.hIcon = activeIcon;
-        ICONINFO info{};
-        if (!::GetIconInfo(activeIcon, &info)) {
+        if (!StoreIcon(activeIcon, &m_iconActive)) {
             ReleaseImages(TRUE);
             return IconButtonBadIcon;
         }
-        m_iconActive.cx = info.xHotspot * 2;
-        m_iconActive.cy = info.yHotspot * 2;
-        ::DeleteObject(info.hbmMask);
-        ::DeleteObject(info.hbmColor);
-
         if (idleIcon != nullptr) {
             if (idleIcon == reinterpret_cast<HICON>(static_cast<INT_PTR>(GrayIdleIcon))) {
                 idleIcon = MakeGrayIcon(activeIcon);
             }
-            m_iconIdle.hIcon = idleIcon;
-            ICONINFO idleInfo{};
-            if (idleIcon == nullptr || !::GetIconInfo(idleIcon, &idleInfo)) {
+            if (!StoreIcon(idleIcon, &m_iconIdle)) {
                 ReleaseImages(TRUE);
                 return IconButtonBadIcon;
             }
-            m_iconIdle.cx = idleInfo.xHotspot * 2;
-            m_iconIdle.cy = idleInfo.yHotspot * 2;
-            ::DeleteObject(idleInfo.hbmMask);
-            ::DeleteObject(idleInfo.hbmColor);
         }
     }
     Repaint();
     return IconButtonOk;
+}
+
+bool CIconButton::StoreIcon(HICON icon, ImageSlot* slot)
+{
+    // The slot owns the icon from here on, even when its size cannot be read.
+    slot->hIcon = icon;
+    ICONINFO info{};
+    if (icon == nullptr || !::GetIconInfo(icon, &info)) {
+        return false;
+    }
+    // The size is twice the hotspot, as the icon was made centred.
+    slot->cx = info.xHotspot * 2;
+    slot->cy = info.yHotspot * 2;
+    ::DeleteObject(info.hbmMask);
+    ::DeleteObject(info.hbmColor);
+    return true;
 }
 
 void CIconButton::ReleaseImages(BOOL destroyHandles)

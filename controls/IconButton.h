@@ -90,6 +90,7 @@ private:
     };
 
     void EnsureTooltip();
+    bool StoreIcon(HICON icon, ImageSlot* slot);
     void ReleaseImages(BOOL destroyHandles);
     HICON MakeGrayIcon(HICON icon);
     void LeaveHover();

@@ -79,6 +79,15 @@ protected:
         return m_main;
     }
 
+    // The board at (20, 30), 800 x 600, and the assistant settled beside it.
+    HWND StartBoardAndAssistant(const std::string& extra = "")
+    {
+        HWND board = StartBoard("20,30,800,600", extra);
+        StartAssistant();
+        EXPECT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+        return board;
+    }
+
     HWND WaitForMessageBox()
     {
         HWND box = nullptr;
@@ -261,6 +270,116 @@ TEST_F(Assistant, ModeLabelsAndRadiosSwitchTheMode)
         [&] { return Check(IDC_RADIO_AUTO) == BST_CHECKED && Check(IDC_RADIO_HINT) == BST_UNCHECKED; }));
 }
 
+// ---- About box and links -------------------------------------------------------
+
+int CountColour(const ScreenImage& image, COLORREF colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            n += image.At(x, y) == colour;
+        }
+    }
+    return n;
+}
+
+TEST_F(Assistant, AboutBoxFromTheMenuAndTheButtonWithItsColours)
+{
+    HWND main = StartAssistant();
+    const struct {
+        int id;
+        COLORREF colour;
+    } items[] = {{IDC_ABOUT_TITLE, RGB(43, 162, 222)},
+                 {IDC_ABOUT_LINE1, RGB(201, 151, 136)},
+                 {IDC_ABOUT_LINE2, RGB(231, 193, 60)},
+                 {IDC_ABOUT_LINE3, RGB(86, 100, 162)}};
+    std::vector<int> firstCounts;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) {
+            ::PostMessageA(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        } else {
+            ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_ABOUT, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(main, IDC_ABOUT)));
+        }
+        HWND about = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            return (about = FirstWindowOf(m_assistant.Id(), "#32770", "关于 Vellarov1.3")) != nullptr;
+        }));
+        EXPECT_EQ(::GetWindow(about, GW_OWNER), main);
+        EXPECT_EQ(WindowText(::GetDlgItem(about, IDC_ABOUT_TITLE)), "Vellaro 1.3 自动版");
+        Settle(150);
+        std::vector<int> counts;
+        for (const auto& item : items) {
+            const ScreenImage image = CaptureScreen(WindowRect(::GetDlgItem(about, item.id)));
+            counts.push_back(CountColour(image, item.colour));
+            EXPECT_GT(counts.back(), 5) << "item " << item.id;
+        }
+        // The OK button keeps the default colours.
+        const ScreenImage ok = CaptureScreen(WindowRect(::GetDlgItem(about, IDOK)));
+        for (const auto& item : items) {
+            EXPECT_EQ(CountColour(ok, item.colour), 0);
+        }
+        if (round == 0) {
+            firstCounts = counts;
+            // The hotkeys still work while the box is open.
+            PressKey(VK_F3);
+            HWND box = nullptr;
+            ASSERT_TRUE(WaitFor([&] {
+                for (HWND w : WindowsOf(m_assistant.Id(), "#32770")) {
+                    if (w != main && w != about && ::GetDlgItem(w, 0xFFFF) != nullptr) {
+                        box = w;
+                        return true;
+                    }
+                }
+                return false;
+            }));
+            EXPECT_EQ(MessageBoxText(box), "还没启动 Morvenna 游戏!");
+            Answer(box, IDOK);
+        } else {
+            EXPECT_EQ(counts, firstCounts);
+        }
+        ::SendMessageA(::GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(about); }));
+    }
+}
+
+TEST_F(Assistant, LinksAndDownloadButtonsOpenTheirPagesOnly)
+{
+    HWND main = StartAssistant();
+    const std::string urls = OpenedUrlLog();
+    ASSERT_FALSE(urls.empty()) << "run under ./run.sh test";
+    ASSERT_TRUE(WaitFor([&] { return CountOccurrences(ReadTextFile(urls), kHelpPageUrl) >= 1; }));
+    auto clickItem = [&](int id) {
+        const RECT r = WindowRect(::GetDlgItem(main, id));
+        Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const struct {
+        int id;
+        const char* url;
+        bool button;
+    } links[] = {{IDC_LINK_HELP, kHelpLinkUrl, false},
+                 {IDC_LINK_BLOG, kBlogHomeUrl, false},
+                 {IDC_DOWNLOAD_DUNMARROW, kDunmarrowDownloadUrl, true},
+                 {IDC_DOWNLOAD_KESTILE, kKestileDownloadUrl, true}};
+    for (const auto& link : links) {
+        const int before = CountOccurrences(ReadTextFile(urls), std::string(link.url) + "\n");
+        if (link.button) {
+            ::SendMessageA(::GetDlgItem(main, link.id), BM_CLICK, 0, 0);
+        } else {
+            clickItem(link.id);
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            return CountOccurrences(ReadTextFile(urls), std::string(link.url) + "\n") == before + 1;
+        })) << link.url;
+    }
+    const std::string before = ReadTextFile(urls);
+    for (int id : {IDC_TIP_ANALYSE, IDC_TIP_HIDE, IDC_TIP_EXIT}) {
+        clickItem(id);
+    }
+    Settle(500);
+    EXPECT_EQ(ReadTextFile(urls), before);
+}
+
 // ---- the analyse command -----------------------------------------------------
 
 // What the overlay must show for a board on the screen right now: the core's
@@ -305,9 +424,7 @@ ScreenImage ExpectedComposite(HWND board)
 
 TEST_F(Assistant, HintPassShowsTheCompositeExactlyOverTheLeftPicture)
 {
-    HWND board = StartBoard("20,30,800,600");
-    StartAssistant();
-    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    HWND board = StartBoardAndAssistant();
     const ScreenImage expected = ExpectedComposite(board);
 
     MoveCursor(1200, 900);
@@ -342,9 +459,7 @@ TEST_F(Assistant, HintPassShowsTheCompositeExactlyOverTheLeftPicture)
 
 TEST_F(Assistant, ClickOnTheOverlayReachesTheRightPicture)
 {
-    HWND board = StartBoard("20,30,800,600");
-    StartAssistant();
-    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    HWND board = StartBoardAndAssistant();
     PressKey(VK_F3);
     HWND overlay = WaitForOverlay();
     ASSERT_NE(overlay, nullptr);
@@ -360,9 +475,7 @@ TEST_F(Assistant, ClickOnTheOverlayReachesTheRightPicture)
 
 TEST_F(Assistant, AutomaticPassClicksTheFiveLargestOnTheRightPicture)
 {
-    HWND board = StartBoard("20,30,800,600", "--scene 0");
-    StartAssistant();
-    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    HWND board = StartBoardAndAssistant("--scene 0");
     ::SendMessageA(::GetDlgItem(m_main, IDC_RADIO_AUTO), BM_CLICK, 0, 0);
     ASSERT_EQ(Check(IDC_RADIO_AUTO), BST_CHECKED);
 
@@ -394,9 +507,7 @@ TEST_F(Assistant, AutomaticPassClicksTheFiveLargestOnTheRightPicture)
 
 TEST_F(Assistant, F4HidesAndShowsTheSameOverlay)
 {
-    StartBoard("20,30,800,600");
-    StartAssistant();
-    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    StartBoardAndAssistant();
     PressKey(VK_F3);
     HWND overlay = WaitForOverlay();
     ASSERT_NE(overlay, nullptr);
@@ -410,9 +521,7 @@ TEST_F(Assistant, F4HidesAndShowsTheSameOverlay)
 
 TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
 {
-    HWND board = StartBoard("20,30,800,600");
-    StartAssistant();
-    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+    HWND board = StartBoardAndAssistant();
     PressKey(VK_F3);
     HWND overlay = WaitForOverlay();
     ASSERT_NE(overlay, nullptr);

@@ -1,0 +1,265 @@
+// The main dialog's controls as a player sees them: pixels read back from the
+// real windows while the pointer hovers, presses and leaves.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DesktopDriver.h"
+#include "app/AssistDlg.h"
+#include "app/resource.h"
+#include "controls/ControlLayout.h"
+#include "controls/LabelTip.h"
+
+using namespace desktop;
+
+namespace {
+
+void Pump()
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!CDialog::PreTranslateChain(&msg, nullptr)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
+// Polls with the test thread's own messages dispatched in between.
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 3000)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        Pump();
+        if (condition()) {
+            return true;
+        }
+        if (::GetTickCount() - start > timeoutMs) {
+            return false;
+        }
+        ::Sleep(5);
+    }
+}
+
+int CountColour(const ScreenImage& image, COLORREF colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            n += image.At(x, y) == colour;
+        }
+    }
+    return n;
+}
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MoveCursor(5, 1000);
+        m_dlg = std::make_unique<CAssistDlg>();
+        ASSERT_TRUE(m_dlg->Create(nullptr));
+        ::SetWindowPos(*m_dlg, HWND_TOPMOST, 600, 100, 0, 0, SWP_NOSIZE);
+        PumpUntil([] { return false; }, 150);
+    }
+    void TearDown() override
+    {
+        m_dlg->DestroyWindow();
+        m_dlg.reset();
+        ::ReleaseCapture();
+        Pump();
+    }
+
+    RECT ItemRect(int id) const
+    {
+        return WindowRect(m_dlg->GetDlgItem(id));
+    }
+
+    ScreenImage Item(int id)
+    {
+        ::UpdateWindow(m_dlg->GetDlgItem(id));
+        return CaptureScreen(ItemRect(id));
+    }
+
+    void HoverOver(int id)
+    {
+        const RECT r = ItemRect(id);
+        MoveCursor((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+
+    std::unique_ptr<CAssistDlg> m_dlg;
+};
+
+TEST_F(Controls, ButtonFrameAtRestHoveredAndPressed)
+{
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF dark = ::GetSysColor(COLOR_BTNSHADOW);
+    const RECT r = ItemRect(IDC_HIDE);
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+
+    ScreenImage rest = Item(IDC_HIDE);
+    EXPECT_EQ(rest.At(0, 0), face);
+    EXPECT_EQ(rest.At(w - 1, h - 1), face);
+
+    HoverOver(IDC_HIDE);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_btnHide.IsHovered(); }));
+    ScreenImage hover;
+    EXPECT_TRUE(PumpUntil([&] {
+        hover = Item(IDC_HIDE);
+        return hover.At(0, 0) == light;
+    }));
+    EXPECT_EQ(hover.At(w - 1, h - 1), dark);
+    EXPECT_EQ(hover.At(w - 1, 0), dark);  // the right column is wholly the second colour
+    EXPECT_EQ(hover.At(0, h - 1), dark);  // and so is the bottom row
+
+    // Pressed: sunken frame, and the icon moved one pixel right and down.
+    ::SendMessageA(m_dlg->GetDlgItem(IDC_HIDE), BM_SETSTATE, TRUE, 0);
+    ScreenImage pressed;
+    EXPECT_TRUE(PumpUntil([&] {
+        pressed = Item(IDC_HIDE);
+        return pressed.At(0, 0) == dark;
+    }));
+    EXPECT_EQ(pressed.At(w - 1, h - 1), light);
+    int shifted = 0;
+    int same = 0;
+    for (int y = 4; y < h - 4; ++y) {
+        for (int x = 4; x < 30; ++x) {
+            if (hover.At(x, y) != face) {
+                shifted += pressed.At(x + 1, y + 1) == hover.At(x, y);
+                same += pressed.At(x, y) == hover.At(x, y);
+            }
+        }
+    }
+    EXPECT_GT(shifted, same);
+    ::SendMessageA(m_dlg->GetDlgItem(IDC_HIDE), BM_SETSTATE, FALSE, 0);
+
+    // Leaving ends the hover: no frame again.
+    MoveCursor(5, 1000);
+    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_btnHide.IsHovered(); }));
+    EXPECT_TRUE(PumpUntil([&] { return Item(IDC_HIDE).At(0, 0) == face; }));
+}
+
+TEST_F(Controls, GrayIdleIconAtRestColouredOnHover)
+{
+    ASSERT_EQ(m_dlg->m_btnHide.LoadIcons(IDI_HIDE, CIconButton::GrayIdleIcon), CIconButton::IconButtonOk);
+    auto colouredPixels = [](const ScreenImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < 36 && x < image.width; ++x) {
+                const COLORREF c = image.At(x, y);
+                n += !(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c));
+            }
+        }
+        return n;
+    };
+    ScreenImage rest;
+    EXPECT_TRUE(PumpUntil([&] {
+        rest = Item(IDC_HIDE);
+        return colouredPixels(rest) == 0;
+    }));
+    HoverOver(IDC_HIDE);
+    EXPECT_TRUE(PumpUntil([&] { return colouredPixels(Item(IDC_HIDE)) > 20; }));
+}
+
+TEST_F(Controls, DisabledButtonHasAnEmbossedCaption)
+{
+    const COLORREF light = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF dark = ::GetSysColor(COLOR_BTNSHADOW);
+    const ScreenImage enabled = Item(IDC_HIDE);
+    const COLORREF text = ::GetSysColor(COLOR_BTNTEXT);
+    EXPECT_GT(CountColour(enabled, text), 10);
+
+    ::EnableWindow(m_dlg->GetDlgItem(IDC_HIDE), FALSE);
+    ScreenImage disabled;
+    EXPECT_TRUE(PumpUntil([&] {
+        disabled = Item(IDC_HIDE);
+        return CountColour(disabled, dark) > 10;
+    }));
+    EXPECT_GT(CountColour(disabled, light), 10);
+    EXPECT_EQ(CountColour(disabled, text), 0);
+    // Disabling moved the focus away from the button.
+    EXPECT_NE(::GetFocus(), m_dlg->GetDlgItem(IDC_HIDE));
+}
+
+TEST_F(Controls, ButtonAnswersAsAnOrdinaryPushButton)
+{
+    HWND hide = m_dlg->GetDlgItem(IDC_HIDE);
+    EXPECT_EQ(::GetWindowLongA(hide, GWL_STYLE) & 0x1F, BS_OWNERDRAW);
+    EXPECT_TRUE(::SendMessageA(hide, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON);
+    ::SendMessageA(hide, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    EXPECT_EQ(::GetWindowLongA(hide, GWL_STYLE) & 0x1F, BS_OWNERDRAW);
+    EXPECT_TRUE(::SendMessageA(hide, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON);
+    EXPECT_EQ(m_dlg->m_btnHide.ShadeColor(6, 10, TRUE), CIconButton::IconButtonBadIndex);
+    EXPECT_EQ(m_dlg->m_btnHide.ShadeColor(0, 300, TRUE), CIconButton::IconButtonBadParam);
+    EXPECT_EQ(m_dlg->m_btnHide.ShadeColor(0, 0, TRUE), CIconButton::IconButtonOk);
+    EXPECT_NE(m_dlg->m_btnHide.TooltipWindow(), nullptr);  // made by the first message pre-translated
+}
+
+TEST_F(Controls, LabelColoursNormalAndHovered)
+{
+    const COLORREF normal = RGB(162, 162, 162);
+    const COLORREF hover = RGB(231, 193, 60);
+    ScreenImage rest;
+    EXPECT_TRUE(PumpUntil([&] {
+        rest = Item(IDC_TIP_HIDE);
+        return CountColour(rest, normal) > 30;
+    }));
+    EXPECT_EQ(CountColour(rest, hover), 0);
+
+    HoverOver(IDC_TIP_HIDE);
+    ScreenImage hovered;
+    EXPECT_TRUE(PumpUntil([&] {
+        hovered = Item(IDC_TIP_HIDE);
+        return CountColour(hovered, hover) > 30;
+    }));
+    EXPECT_EQ(CountColour(hovered, normal), 0);
+
+    MoveCursor(5, 1000);
+    EXPECT_TRUE(PumpUntil([&] { return CountColour(Item(IDC_TIP_HIDE), normal) > 30; }));
+}
+
+TEST_F(Controls, TipNextToThePointerWithItsSizeAndGround)
+{
+    const RECT label = ItemRect(IDC_LABEL_HINT);
+    const POINT at{label.left + 4, label.top + 3};
+    MoveCursor(at.x, at.y);
+    CLabelTip* tip = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        tip = m_dlg->m_lblHintMode.Tip();
+        return tip != nullptr && tip->IsWindowVisible();
+    }));
+    const RECT r = WindowRect(*tip);
+    // Two items, empty values: widest name + 18 wide, two rows of text height + 4.
+    // The column boundary is the widest name + 8, so the width is that + 10.
+    EXPECT_EQ(r.bottom - r.top, 2 * tip->RowHeight());
+    EXPECT_EQ(r.right - r.left, tip->ColumnX() + 10);
+    // Placed from the pointer, then lifted above the label's bottom and moved
+    // left of the pointer because it reaches past the label's right edge.
+    const LayoutRect expected = PlaceTip(at.x, at.y, r.right - r.left, r.bottom - r.top,
+                                         {label.left, label.top, label.right, label.bottom});
+    EXPECT_EQ(r.left, expected.left);
+    EXPECT_EQ(r.top, expected.top);
+    const ScreenImage ground = CaptureScreen(r);
+    EXPECT_EQ(ground.At(1, 1), CLabelTip::kGround);
+    EXPECT_EQ(ground.At(ground.width - 2, ground.height - 2), CLabelTip::kGround);
+    // The tip never takes the focus away.
+    EXPECT_NE(::GetFocus(), static_cast<HWND>(*tip));
+
+    MoveCursor(5, 1000);
+    EXPECT_TRUE(PumpUntil([&] { return !tip->IsWindowVisible(); }));
+}
+
+TEST_F(Controls, LabelWithoutItemsMakesItsTipButNeverShowsIt)
+{
+    HoverOver(IDC_TIP_EXIT);
+    CLabelTip* tip = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (tip = m_dlg->m_lblExitTip.Tip()) != nullptr; }));
+    PumpUntil([] { return false; }, 150);
+    EXPECT_FALSE(tip->IsWindowVisible());
+}
+
+}  // namespace
