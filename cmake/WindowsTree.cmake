@@ -31,7 +31,7 @@ target_link_libraries(gdi_extraction_tests PRIVATE vellaro_winanalysis vellaro_t
 add_test(NAME win.gdi_extraction_tests COMMAND gdi_extraction_tests)
 set_tests_properties(win.core_tests win.gdi_extraction_tests PROPERTIES LABELS wine TIMEOUT 120)
 
-add_executable(framework_tests tests/win/FrameworkTest.cpp tests/win/framework_tests.rc)
+add_executable(framework_tests tests/win/FrameworkTest.cpp tests/win/DesktopDriver.cpp tests/win/framework_tests.rc)
 target_include_directories(framework_tests PRIVATE tests/win)
 target_link_libraries(framework_tests PRIVATE vellaro_framework gtest_main)
 add_test(NAME win.framework_tests COMMAND framework_tests)
@@ -90,7 +90,7 @@ set_target_properties(PracticeBoard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 # End to end: the program and the practice board as processes.
 add_executable(assistant_tests tests/win/AssistantTest.cpp tests/win/DesktopDriver.cpp)
 target_include_directories(assistant_tests PRIVATE tests/win)
-target_link_libraries(assistant_tests PRIVATE vellaro_practice vellaro_core gtest_main)
+target_link_libraries(assistant_tests PRIVATE vellaro_practice vellaro_framework gtest_main)
 add_dependencies(assistant_tests Vellaro PracticeBoard)
 add_test(NAME win.assistant_tests COMMAND assistant_tests)
 set_tests_properties(win.assistant_tests PROPERTIES LABELS wine TIMEOUT 300)
@@ -105,6 +105,7 @@ set_tests_properties(win.analysis_pass_tests PROPERTIES LABELS wine TIMEOUT 300)
 
 # Latency and idle cost under Wine (run by ./run.sh measure; not a test).
 add_executable(vellaro_measure bench/win/Measure.cpp tests/win/DesktopDriver.cpp)
+target_link_libraries(vellaro_measure PRIVATE vellaro_framework)
 add_dependencies(vellaro_measure Vellaro PracticeBoard)
 set_target_properties(vellaro_measure PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

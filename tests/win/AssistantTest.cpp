@@ -272,17 +272,6 @@ TEST_F(Assistant, ModeLabelsAndRadiosSwitchTheMode)
 
 // ---- About box and links -------------------------------------------------------
 
-int CountColour(const ScreenImage& image, COLORREF colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            n += image.At(x, y) == colour;
-        }
-    }
-    return n;
-}
-
 TEST_F(Assistant, AboutBoxFromTheMenuAndTheButtonWithItsColours)
 {
     HWND main = StartAssistant();
@@ -311,13 +300,13 @@ TEST_F(Assistant, AboutBoxFromTheMenuAndTheButtonWithItsColours)
         std::vector<int> counts;
         for (const auto& item : items) {
             const ScreenImage image = CaptureScreen(WindowRect(::GetDlgItem(about, item.id)));
-            counts.push_back(CountColour(image, item.colour));
+            counts.push_back(image.Count(item.colour));
             EXPECT_GT(counts.back(), 5) << "item " << item.id;
         }
         // The OK button keeps the default colours.
         const ScreenImage ok = CaptureScreen(WindowRect(::GetDlgItem(about, IDOK)));
         for (const auto& item : items) {
-            EXPECT_EQ(CountColour(ok, item.colour), 0);
+            EXPECT_EQ(ok.Count(item.colour), 0);
         }
         if (round == 0) {
             firstCounts = counts;

@@ -16,23 +16,12 @@ using namespace desktop;
 
 namespace {
 
-void Pump()
-{
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!CDialog::PreTranslateChain(&msg, nullptr)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-    }
-}
-
 // Polls with the test thread's own messages dispatched in between.
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 3000)
 {
     const DWORD start = ::GetTickCount();
     for (;;) {
-        Pump();
+        PumpThreadMessages();
         if (condition()) {
             return true;
         }
@@ -41,17 +30,6 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 3000)
         }
         ::Sleep(5);
     }
-}
-
-int CountColour(const ScreenImage& image, COLORREF colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            n += image.At(x, y) == colour;
-        }
-    }
-    return n;
 }
 
 class Controls : public ::testing::Test {
@@ -69,7 +47,7 @@ protected:
         m_dlg->DestroyWindow();
         m_dlg.reset();
         ::ReleaseCapture();
-        Pump();
+        PumpThreadMessages();
     }
 
     RECT ItemRect(int id) const
@@ -171,16 +149,16 @@ TEST_F(Controls, DisabledButtonHasAnEmbossedCaption)
     const COLORREF dark = ::GetSysColor(COLOR_BTNSHADOW);
     const ScreenImage enabled = Item(IDC_HIDE);
     const COLORREF text = ::GetSysColor(COLOR_BTNTEXT);
-    EXPECT_GT(CountColour(enabled, text), 10);
+    EXPECT_GT(enabled.Count(text), 10);
 
     ::EnableWindow(m_dlg->GetDlgItem(IDC_HIDE), FALSE);
     ScreenImage disabled;
     EXPECT_TRUE(PumpUntil([&] {
         disabled = Item(IDC_HIDE);
-        return CountColour(disabled, dark) > 10;
+        return disabled.Count(dark) > 10;
     }));
-    EXPECT_GT(CountColour(disabled, light), 10);
-    EXPECT_EQ(CountColour(disabled, text), 0);
+    EXPECT_GT(disabled.Count(light), 10);
+    EXPECT_EQ(disabled.Count(text), 0);
     // Disabling moved the focus away from the button.
     EXPECT_NE(::GetFocus(), m_dlg->GetDlgItem(IDC_HIDE));
 }
@@ -206,20 +184,20 @@ TEST_F(Controls, LabelColoursNormalAndHovered)
     ScreenImage rest;
     EXPECT_TRUE(PumpUntil([&] {
         rest = Item(IDC_TIP_HIDE);
-        return CountColour(rest, normal) > 30;
+        return rest.Count(normal) > 30;
     }));
-    EXPECT_EQ(CountColour(rest, hover), 0);
+    EXPECT_EQ(rest.Count(hover), 0);
 
     HoverOver(IDC_TIP_HIDE);
     ScreenImage hovered;
     EXPECT_TRUE(PumpUntil([&] {
         hovered = Item(IDC_TIP_HIDE);
-        return CountColour(hovered, hover) > 30;
+        return hovered.Count(hover) > 30;
     }));
-    EXPECT_EQ(CountColour(hovered, normal), 0);
+    EXPECT_EQ(hovered.Count(normal), 0);
 
     MoveCursor(5, 1000);
-    EXPECT_TRUE(PumpUntil([&] { return CountColour(Item(IDC_TIP_HIDE), normal) > 30; }));
+    EXPECT_TRUE(PumpUntil([&] { return Item(IDC_TIP_HIDE).Count(normal) > 30; }));
 }
 
 TEST_F(Controls, TipNextToThePointerWithItsSizeAndGround)

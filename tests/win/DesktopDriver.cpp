@@ -1,5 +1,7 @@
 #include "DesktopDriver.h"
 
+#include "framework/Dialog.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -47,15 +49,22 @@ bool Process::Running() const
     return m_info.hProcess != nullptr && ::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+void PumpThreadMessages()
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!CDialog::PreTranslateChain(&msg, nullptr)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
 void Settle(DWORD ms)
 {
     const DWORD start = ::GetTickCount();
     while (::GetTickCount() - start < ms) {
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
+        PumpThreadMessages();
         ::Sleep(5);
     }
 }
@@ -212,6 +221,17 @@ COLORREF ScreenImage::At(int x, int y) const
 {
     const unsigned char* p = &bgr[(static_cast<size_t>(y) * width + x) * 3];
     return RGB(p[2], p[1], p[0]);
+}
+
+int ScreenImage::Count(COLORREF colour) const
+{
+    int n = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            n += At(x, y) == colour;
+        }
+    }
+    return n;
 }
 
 ScreenImage CaptureScreen(const RECT& rect)

@@ -35,6 +35,10 @@ private:
 // Polls `condition` every 10 ms until it holds or `timeoutMs` passes.
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
 
+// Dispatches what is queued for this thread, offering each message to the
+// pre-translation of our framework's windows first, as the modal loop does.
+void PumpThreadMessages();
+
 // Dispatches this thread's messages for a while (used only after an action
 // whose effect cannot be observed, e.g. to prove that nothing happens).
 void Settle(DWORD ms);
@@ -63,6 +67,8 @@ struct ScreenImage {
     int height = 0;
     std::vector<unsigned char> bgr;
     COLORREF At(int x, int y) const;
+    // How many pixels have exactly this colour.
+    int Count(COLORREF colour) const;
 };
 ScreenImage CaptureScreen(const RECT& rect);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DesktopDriver.h"
 #include "framework/Button.h"
 #include "framework/Dialog.h"
 #include "framework/Static.h"
@@ -16,16 +17,9 @@ namespace {
 
 std::vector<std::string> g_log;
 
-// Dispatches whatever is queued for this thread, with pre-translation.
 void Pump()
 {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!CDialog::PreTranslateChain(&msg, nullptr)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-    }
+    desktop::PumpThreadMessages();
 }
 
 // ---- message tables ------------------------------------------------------
