@@ -2,6 +2,8 @@
 # One entry point for building, testing and running Vellaro.
 #   ./run.sh build   build both trees (native and Windows)
 #   ./run.sh test    install what is missing, build, run every test
+#   ./run.sh demo    the assistant beside the practice board under Wine
+#                    (interactive with a display, else a scripted round with screenshots)
 #   ./run.sh measure latency and idle cost of the assistant under Wine
 set -euo pipefail
 
@@ -80,6 +82,12 @@ test)
     configure_and_build
     run_tests
     ;;
+demo)
+    mkdir -p "$BUILD"
+    configure_and_build
+    read -r tree arch <<<"$(wine_tree)"
+    exec bash "$ROOT/scripts/demo.sh" "$tree" "$arch" "$BUILD/demo-screenshots"
+    ;;
 measure)
     mkdir -p "$BUILD"
     configure_and_build
@@ -89,7 +97,7 @@ measure)
     (cd "$tree" && ./../../scripts/wine-run.sh ./vellaro_measure.exe "${2:-20}" "${3:-30}")
     ;;
 *)
-    echo "usage: ./run.sh build|test|measure" >&2
+    echo "usage: ./run.sh build|test|demo|measure" >&2
     exit 2
     ;;
 esac

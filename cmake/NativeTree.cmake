@@ -3,7 +3,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(core_tests ${VELLARO_CORE_TEST_SOURCES})
-target_link_libraries(core_tests PRIVATE vellaro_testsupport GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE vellaro_testsupport vellaro_practice GTest::gtest_main)
 gtest_discover_tests(core_tests PROPERTIES LABELS native)
 
 add_executable(vellaro_diff_tests tests/native/VellaroDiffTest.cpp)

@@ -8,7 +8,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # The portable core's tests run here too: the 32-bit build must give the same
 # luma and the same regions as the native one.
 add_executable(core_tests ${VELLARO_CORE_TEST_SOURCES})
-target_link_libraries(core_tests PRIVATE vellaro_testsupport gtest_main)
+target_link_libraries(core_tests PRIVATE vellaro_testsupport vellaro_practice gtest_main)
 add_test(NAME win.core_tests COMMAND core_tests)
 
 # Our application framework.
@@ -116,3 +116,18 @@ target_link_libraries(controls_tests PRIVATE vellaro_app gtest_main)
 add_dependencies(controls_tests vellaro_icons)
 add_test(NAME win.controls_tests COMMAND controls_tests)
 set_tests_properties(win.controls_tests PROPERTIES LABELS wine TIMEOUT 120)
+
+# The scripted demo round, and the headless demo as a test.
+add_executable(DemoRound tools/demo/DemoRound.cpp tests/win/DesktopDriver.cpp)
+target_link_libraries(DemoRound PRIVATE vellaro_framework)
+add_dependencies(DemoRound Vellaro PracticeBoard)
+set_target_properties(DemoRound PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(VELLARO_WINE_ARCH win64)
+else()
+  set(VELLARO_WINE_ARCH win32)
+endif()
+add_test(NAME win.demo_headless
+  COMMAND env -u DISPLAY bash ${CMAKE_SOURCE_DIR}/scripts/demo.sh ${CMAKE_BINARY_DIR} ${VELLARO_WINE_ARCH}
+          ${CMAKE_BINARY_DIR}/demo-test-screenshots)
+set_tests_properties(win.demo_headless PROPERTIES LABELS wine TIMEOUT 300)

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kHitSlack = 3;
-
 std::vector<uint8_t> PaddedRows(const std::vector<uint8_t>& bgr, int width, int height)
 {
     const size_t stride = ((static_cast<size_t>(width) * 3 + 3) / 4) * 4;
@@ -29,6 +27,7 @@ BEGIN_MESSAGE_TABLE(CBoardDlg, CDialog)
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_COMMAND(IDC_NEXT_PAIR, OnNextPair)
+    ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
 END_MESSAGE_TABLE()
 
 CBoardDlg::CBoardDlg(const BoardOptions& options) : CDialog(IDD_BOARD, nullptr), m_options(options) {}
@@ -37,7 +36,7 @@ void CBoardDlg::LoadScene(int index)
 {
     m_nSceneIndex = index;
     m_scene = MakeScene(index, m_options.differences);
-    m_found.clear();
+    m_progress = BoardProgress(&m_scene);
     m_leftRows = PaddedRows(m_scene.left, m_scene.width, m_scene.height);
     m_rightRows = PaddedRows(m_scene.right, m_scene.width, m_scene.height);
     Invalidate(TRUE);
@@ -111,7 +110,7 @@ void CBoardDlg::OnPaint()
     gdi::Pen pen(::CreatePen(PS_SOLID, 2, RGB(220, 30, 30)));
     gdi::SelectGuard selectPen(dc, pen);
     gdi::SelectGuard selectBrush(dc, ::GetStockObject(NULL_BRUSH));
-    for (int index : m_found) {
+    for (int index : m_progress.Found()) {
         const SceneDifference& d = m_scene.differences[static_cast<size_t>(index)];
         for (bool right : {false, true}) {
             const POINT at = PictureOrigin(right);
@@ -123,8 +122,7 @@ void CBoardDlg::OnPaint()
     }
 
     const POINT left = PictureOrigin(false);
-    const std::string count =
-        std::to_string(m_found.size()) + " / " + std::to_string(m_scene.differences.size());
+    const std::string count = "找到 " + m_progress.CountText();
     const std::string pair = "第 " + std::to_string(m_nSceneIndex % SceneCount() + 1) + " 组";
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(40, 40, 40));
@@ -132,6 +130,14 @@ void CBoardDlg::OnPaint()
     ::TextOutA(dc, left.x, left.y + kGameLayout.height + 46, count.c_str(), static_cast<int>(count.size()));
     ::TextOutA(dc, left.x + 120, left.y + kGameLayout.height + 46, pair.c_str(),
                static_cast<int>(pair.size()));
+}
+
+LRESULT CBoardDlg::OnMouseActivate(WPARAM, LPARAM)
+{
+    // A click does not bring the board forward. Without a window manager,
+    // Wine would otherwise raise it above the assistant's topmost overlay on
+    // the screen; the game under Windows keeps the overlay above it anyway.
+    return MA_NOACTIVATE;
 }
 
 void CBoardDlg::LogClick(POINT screen) const
@@ -152,13 +158,7 @@ void CBoardDlg::OnLButtonDown(UINT, POINT point)
     LogClick(screen);
     for (bool right : {false, true}) {
         const POINT at = PictureOrigin(right);
-        const int x = point.x - at.x;
-        const int y = point.y - at.y;
-        if (x < 0 || y < 0 || x >= m_scene.width || y >= m_scene.height) {
-            continue;
-        }
-        const int hit = HitDifference(m_scene, x, y, kHitSlack);
-        if (hit >= 0 && m_found.insert(hit).second) {
+        if (m_progress.Click(point.x - at.x, point.y - at.y)) {
             Invalidate(TRUE);
         }
     }

@@ -6,11 +6,11 @@
 
 #include <windows.h>
 
-#include <set>
 #include <vector>
 
 #include "framework/Dialog.h"
 #include "practice/BoardOptions.h"
+#include "practice/BoardProgress.h"
 #include "practice/PracticeScene.h"
 
 class CBoardDlg : public CDialog {
@@ -24,6 +24,7 @@ protected:
     BOOL OnEraseBkgnd(HDC dc);
     void OnLButtonDown(UINT flags, POINT point);
     void OnNextPair();
+    LRESULT OnMouseActivate(WPARAM, LPARAM);
 
     DECLARE_MESSAGE_TABLE(CBoardDlg)
 
@@ -35,7 +36,7 @@ private:
     BoardOptions m_options;
     Scene m_scene;
     int m_nSceneIndex = 0;
-    std::set<int> m_found;
+    BoardProgress m_progress{&m_scene};
     std::vector<uint8_t> m_leftRows;  // padded top-down rows for drawing
     std::vector<uint8_t> m_rightRows;
 };
