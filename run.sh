@@ -4,12 +4,15 @@
 #   ./run.sh test    install what is missing, build, run every test
 #   ./run.sh demo    the assistant beside the practice board under Wine
 #                    (interactive with a display, else a scripted round with screenshots)
+#   ./run.sh bench   the analysis core against its peers (OpenCV, pixelmatch)
+#   ./run.sh fuzz [S] libFuzzer on the BMP reader and the core, S seconds each
 #   ./run.sh measure latency and idle cost of the assistant under Wine
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="$ROOT/build"
 NATIVE="$BUILD/native"
+SANITIZED="$BUILD/native-asan"
 WIN="$BUILD/win"
 WIN64="$BUILD/win64"
 JOBS="$(nproc 2>/dev/null || echo 2)"
@@ -17,28 +20,26 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # shellcheck source=scripts/wine-session.sh
 source "$ROOT/scripts/wine-session.sh"
 
+# configure_tree DIR LOG [cmake options...]
+configure_tree() {
+    local dir="$1" log="$2"
+    shift 2
+    cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS" >"$BUILD/$log" 2>&1 || {
+        cat "$BUILD/$log" >&2
+        return 1
+    }
+}
+
 configure_and_build() {
     bash "$ROOT/scripts/install-deps.sh"
-    cmake -S "$ROOT" -B "$NATIVE" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$NATIVE" -j "$JOBS" >"$BUILD/native-build.log" 2>&1 || {
-        cat "$BUILD/native-build.log" >&2
-        return 1
-    }
-    cmake -S "$ROOT" -B "$WIN" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$WIN" -j "$JOBS" >"$BUILD/win-build.log" 2>&1 || {
-        cat "$BUILD/win-build.log" >&2
-        return 1
-    }
+    mkdir -p "$BUILD"
+    configure_tree "$NATIVE" native-build.log
+    configure_tree "$WIN" win-build.log -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake"
     if ! wine_can_run_32bit; then
         # The same sources for x86_64, to be run under wine64 where this
         # kernel cannot execute Wine's 32-bit loader.
-        cmake -S "$ROOT" -B "$WIN64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-        cmake --build "$WIN64" -j "$JOBS" >"$BUILD/win64-build.log" 2>&1 || {
-            cat "$BUILD/win64-build.log" >&2
-            return 1
-        }
+        configure_tree "$WIN64" win64-build.log -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake"
     fi
 }
 
@@ -55,6 +56,11 @@ run_tests() {
     local status=0
     echo "== native tests"
     (cd "$NATIVE" && ctest -j "$JOBS" --output-on-failure) || status=1
+
+    echo "== native tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+    configure_tree "$SANITIZED" native-asan-build.log -DVELLARO_SANITIZE=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON || return 1
+    (cd "$SANITIZED" && ctest -j "$JOBS" --output-on-failure) || status=1
 
     local tree arch
     read -r tree arch <<<"$(wine_tree)"
@@ -78,26 +84,43 @@ build)
     configure_and_build
     ;;
 test)
-    mkdir -p "$BUILD"
     configure_and_build
     run_tests
     ;;
+bench)
+    configure_and_build
+    # The peers are measured here only; the product never links them.
+    export DEBIAN_FRONTEND=noninteractive
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    dpkg-query -W -f='${Status}' libopencv-dev 2>/dev/null | grep -q "install ok installed" ||
+        $SUDO apt-get install -y -qq --no-install-recommends libopencv-dev >/dev/null
+    command -v node >/dev/null || $SUDO apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+    configure_tree "$NATIVE" native-build.log
+    mkdir -p "$BUILD/bench/pixelmatch"
+    cp "$ROOT/bench/pixelmatch/package.json" "$ROOT/bench/pixelmatch/bench.mjs" "$BUILD/bench/pixelmatch/"
+    (cd "$BUILD/bench/pixelmatch" && npm install --silent --no-audit --no-fund >/dev/null) ||
+        echo "run.sh: pixelmatch could not be installed; it is left out" >&2
+    python3 "$ROOT/scripts/bench.py" "$NATIVE/core_bench" "$BUILD/bench/pixelmatch" "$BUILD/bench/work"
+    ;;
+fuzz)
+    configure_and_build
+    exec bash "$ROOT/scripts/fuzz.sh" "$BUILD/fuzz" "${2:-60}"
+    ;;
 demo)
-    mkdir -p "$BUILD"
     configure_and_build
     read -r tree arch <<<"$(wine_tree)"
     exec bash "$ROOT/scripts/demo.sh" "$tree" "$arch" "$BUILD/demo-screenshots"
     ;;
 measure)
-    mkdir -p "$BUILD"
     configure_and_build
     read -r tree arch <<<"$(wine_tree)"
     trap wine_session_stop EXIT
     wine_session_start "$tree" yes "$arch"
-    (cd "$tree" && ./../../scripts/wine-run.sh ./vellaro_measure.exe "${2:-20}" "${3:-30}")
+    (cd "$tree" && "$ROOT/scripts/wine-run.sh" ./vellaro_measure.exe "${2:-20}" "${3:-30}")
     ;;
 *)
-    echo "usage: ./run.sh build|test|demo|measure" >&2
+    echo "usage: ./run.sh build|test|demo|bench|fuzz|measure" >&2
     exit 2
     ;;
 esac

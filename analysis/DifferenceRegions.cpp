@@ -10,50 +10,83 @@ inline uint8_t* MapRow(uint8_t* map, int32_t width, int32_t height, int32_t y)
     return map + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width);
 }
 
-inline bool HasZero(const uint8_t* from, int32_t count)
+// Index of the first 0 in [from, from + count), or -1. Short spans, the usual
+// case in a map of small regions, are looked at directly.
+inline int32_t FindZero(const uint8_t* from, int32_t count)
 {
-    return count > 0 && std::memchr(from, 0, static_cast<size_t>(count)) != nullptr;
+    const int32_t direct = count < 8 ? count : 8;
+    for (int32_t i = 0; i < direct; ++i) {
+        if (from[i] == 0) {
+            return i;
+        }
+    }
+    if (count <= direct) {
+        return -1;
+    }
+    const void* hit = std::memchr(from + direct, 0, static_cast<size_t>(count - direct));
+    return hit != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - from) : -1;
+}
+
+inline void Wipe(uint8_t* from, int32_t count)
+{
+    if (count <= 8) {
+        for (int32_t i = 0; i < count; ++i) {
+            from[i] = 255;
+        }
+    } else {
+        std::memset(from, 255, static_cast<size_t>(count));
+    }
 }
 
 }  // namespace
 
-RegionResult FindNextRegion(uint8_t* diffMap, int32_t width, int32_t height, PlanePoint* topLeft,
-                            PlanePoint* bottomRight, RegionCursor* cursor)
+namespace {
+
+// The search itself, inlined into the collection loop as well.
+inline __attribute__((always_inline)) RegionResult FindNext(uint8_t* diffMap, int32_t width, int32_t height,
+                                                            PlanePoint* topLeft, PlanePoint* bottomRight,
+                                                            RegionCursor* cursor)
 {
     if (width <= 0 || height <= 0) {
         return kNoMoreRegions;
     }
-    const size_t w = static_cast<size_t>(width);
-    const size_t total = w * static_cast<size_t>(height);
-
     // 1. Seed: the first 0 in reading order from the picture's top-left corner.
-    size_t pos = cursor != nullptr ? cursor->next : 0;
+    int32_t y = cursor != nullptr ? cursor->y : 0;
+    int32_t x = cursor != nullptr ? cursor->x : 0;
+    if (y < 0 || x < 0 || x > width) {
+        y = 0;  // a cursor that cannot be right: search from the top
+        x = 0;
+    }
     int32_t top = -1;
     int32_t left = -1;
-    while (pos < total) {
-        const int32_t y = static_cast<int32_t>(pos / w);
-        const size_t x = pos % w;
-        const uint8_t* row = MapRow(diffMap, width, height, y);
-        const void* hit = std::memchr(row + x, 0, w - x);
-        if (hit != nullptr) {
+    for (; y < height; ++y, x = 0) {
+        const int32_t hit = FindZero(MapRow(diffMap, width, height, y) + x, width - x);
+        if (hit >= 0) {
             top = y;
-            left = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - row);
+            left = x + hit;
             break;
         }
-        pos = static_cast<size_t>(y + 1) * w;
-    }
-    if (top < 0) {
-        if (cursor != nullptr) {
-            cursor->next = total;
-        }
-        return kNoMoreRegions;
     }
     if (cursor != nullptr) {
-        cursor->next = static_cast<size_t>(top) * w + static_cast<size_t>(left);
+        cursor->y = top < 0 ? height : top;
+        cursor->x = top < 0 ? 0 : left;
+    }
+    if (top < 0) {
+        return kNoMoreRegions;
+    }
+
+    uint8_t* seedRow = MapRow(diffMap, width, height, top);
+
+    // An isolated pixel (no 0 right of it, none below it or below-left) makes
+    // a 1 x 1 box: the rule's answer, found without walking the rows.
+    if ((left + 1 >= width || seedRow[left + 1] != 0) &&
+        (top + 1 >= height ||
+         (seedRow[-width + left] != 0 && (left == 0 || seedRow[-width + left - 1] != 0)))) {
+        seedRow[left] = 255;
+        return kRegionTooSmall;
     }
 
     // 2. First run along the seed row.
-    const uint8_t* seedRow = MapRow(diffMap, width, height, top);
     int32_t right = left;
     while (right + 1 < width && seedRow[right + 1] == 0) {
         ++right;
@@ -61,10 +94,10 @@ RegionResult FindNextRegion(uint8_t* diffMap, int32_t width, int32_t height, Pla
 
     // 3. Grow downward while the row has a 0 between left - 1 and right.
     int32_t bottom = height - 1;
-    for (int32_t y = top; y < height; ++y) {
+    for (y = top; y < height; ++y) {
         const uint8_t* row = MapRow(diffMap, width, height, y);
         const int32_t from = left > 0 ? left - 1 : 0;
-        if (!HasZero(row + from, right - from + 1)) {
+        if (FindZero(row + from, right - from + 1) < 0) {
             bottom = y - 1;
             break;
         }
@@ -85,9 +118,9 @@ RegionResult FindNextRegion(uint8_t* diffMap, int32_t width, int32_t height, Pla
     }
 
     // 4. Wipe the whole box, whatever its size.
-    const size_t boxWidth = static_cast<size_t>(right - left + 1);
-    for (int32_t y = top; y <= bottom; ++y) {
-        std::memset(MapRow(diffMap, width, height, y) + left, 255, boxWidth);
+    const int32_t boxWidth = right - left + 1;
+    for (int32_t row = top; row <= bottom; ++row) {
+        Wipe(MapRow(diffMap, width, height, row) + left, boxWidth);
     }
 
     // 5. Size test on the pixel count of the box.
@@ -102,6 +135,14 @@ RegionResult FindNextRegion(uint8_t* diffMap, int32_t width, int32_t height, Pla
     return kRegionFound;
 }
 
+}  // namespace
+
+RegionResult FindNextRegion(uint8_t* diffMap, int32_t width, int32_t height, PlanePoint* topLeft,
+                            PlanePoint* bottomRight, RegionCursor* cursor)
+{
+    return FindNext(diffMap, width, height, topLeft, bottomRight, cursor);
+}
+
 RegionList CollectRegions(uint8_t* diffMap, int32_t width, int32_t height)
 {
     RegionList regions;
@@ -109,7 +150,7 @@ RegionList CollectRegions(uint8_t* diffMap, int32_t width, int32_t height)
     PlanePoint tl{};
     PlanePoint br{};
     for (;;) {
-        const RegionResult result = FindNextRegion(diffMap, width, height, &tl, &br, &cursor);
+        const RegionResult result = FindNext(diffMap, width, height, &tl, &br, &cursor);
         if (result == kNoMoreRegions) {
             break;
         }

@@ -45,7 +45,8 @@ using RegionList = std::vector<DiffRegion>;
 // it in reading order is known to hold no difference pixel. Wiping only ever
 // clears pixels, so a scan of a whole map stays linear in its size.
 struct RegionCursor {
-    size_t next = 0;
+    int32_t y = 0;  // picture row
+    int32_t x = 0;  // column in that row
 };
 
 // Finds the topmost, then leftmost, difference pixel (0) of the map (width x

@@ -1,6 +1,6 @@
 #include "PictureExtraction.h"
 
-#include "Luma.h"
+#include "LumaRows.h"
 
 namespace {
 
@@ -21,13 +21,6 @@ void WriteU32(uint8_t* p, uint32_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-void LumaRow(const uint8_t* bgr, int32_t count, uint8_t* out)
-{
-    for (int32_t x = 0; x < count; ++x, bgr += 3) {
-        out[x] = Luma(bgr[0], bgr[1], bgr[2]);
-    }
 }
 
 }  // namespace

@@ -124,4 +124,27 @@ TEST(MarkDifferences, EqualsTheWrittenRuleOnRandomPlanes)
     }
 }
 
+// Planes of other shapes: narrow, odd widths, and wider than the column
+// buffer of the vote, against the written rule.
+TEST(MarkDifferences, AnyPlaneShapeEqualsTheWrittenRule)
+{
+    std::mt19937 rng(17);
+    const int32_t shapes[][2] = {{1, 1}, {2, 5}, {3, 3}, {17, 4}, {33, 9}, {381, 286}, {4100, 5}};
+    for (const auto& shape : shapes) {
+        const size_t n = static_cast<size_t>(shape[0]) * shape[1];
+        std::vector<uint8_t> left(n);
+        std::vector<uint8_t> right(n);
+        for (size_t k = 0; k < n; ++k) {
+            left[k] = static_cast<uint8_t>(rng() % 4);
+            right[k] = static_cast<uint8_t>(rng() % 4);
+        }
+        std::vector<uint8_t> refLeft = left;
+        std::vector<uint8_t> refRight = right;
+        reference::MarkDifferences(refLeft.data(), refRight.data(), shape[0], shape[1]);
+        MarkDifferences(left.data(), right.data(), shape[0], shape[1]);
+        EXPECT_EQ(left, refLeft) << shape[0] << "x" << shape[1];
+        EXPECT_EQ(right, refRight) << shape[0] << "x" << shape[1];
+    }
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "analysis/Luma.h"
+#include "analysis/LumaRows.h"
 
 namespace {
 
@@ -40,6 +43,41 @@ TEST(Luma, FastFormEqualsFormulaForAllColours)
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// Every row form on every colour, in rows of many lengths so that the
+// vector bodies and their scalar tails all meet every colour somewhere.
+TEST(LumaRow, EveryFormEqualsTheFormulaForAllColours)
+{
+    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 31, 381, 1000};
+    for (LumaPath path : {LumaPath::Scalar, LumaPath::Ssse3, LumaPath::Avx2}) {
+        if (!LumaPathAvailable(path)) {
+            continue;
+        }
+        std::vector<uint8_t> bgr;
+        std::vector<uint8_t> out;
+        long mismatches = 0;
+        uint32_t colour = 0;
+        size_t which = 0;
+        while (colour < (1u << 24)) {
+            const int32_t n = lengths[which++ % (sizeof(lengths) / sizeof(lengths[0]))];
+            bgr.assign(static_cast<size_t>(n) * 3 + 5, 0xCD);  // a few bytes past the row: never used
+            out.assign(static_cast<size_t>(n) + 1, 0xEE);
+            for (int32_t i = 0; i < n; ++i) {
+                const uint32_t c = (colour + static_cast<uint32_t>(i)) & 0xFFFFFF;
+                bgr[3 * i] = static_cast<uint8_t>(c);
+                bgr[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+                bgr[3 * i + 2] = static_cast<uint8_t>(c >> 16);
+            }
+            LumaRowUsing(path, bgr.data(), n, out.data());
+            for (int32_t i = 0; i < n; ++i) {
+                mismatches += out[i] != LumaReference(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
+            }
+            EXPECT_EQ(out[n], 0xEE) << "wrote past the row";
+            colour += static_cast<uint32_t>(n);
+        }
+        EXPECT_EQ(mismatches, 0) << "path " << static_cast<int>(path);
+    }
 }
 
 }  // namespace
