@@ -1,5 +1,14 @@
 #include "analysis/PixelBuffer.h"
 
+namespace {
+PixelBuffer::Transfer g_transfer = ::GetDIBits;
+}  // namespace
+
+void PixelBuffer::SetTransferForTesting(Transfer transfer)
+{
+    g_transfer = transfer != nullptr ? transfer : ::GetDIBits;
+}
+
 PixelBuffer::~PixelBuffer()
 {
     Free();
@@ -47,8 +56,8 @@ bool PixelBuffer::Fill(HBITMAP bitmap)
     ::RealizePalette(screen);
     // The result is deliberately not checked: a failed transfer keeps the
     // zero fill and the pass sees two black pictures.
-    ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), m_pBytes + kDibHeaderSize,
-                reinterpret_cast<BITMAPINFO*>(m_pBytes), DIB_RGB_COLORS);
+    g_transfer(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), m_pBytes + kDibHeaderSize,
+               reinterpret_cast<BITMAPINFO*>(m_pBytes), DIB_RGB_COLORS);
     if (oldPalette != nullptr) {
         ::SelectPalette(screen, oldPalette, FALSE);
     }

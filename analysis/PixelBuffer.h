@@ -25,14 +25,12 @@ public:
     // Cuts both pictures out into luminance planes; see ExtractLumaPlanes.
     ExtractStatus ExtractPlanes(const PictureLayout& layout, uint8_t* leftPlane, uint8_t* rightPlane) const;
 
-    const uint8_t* data() const
-    {
-        return m_pBytes;
-    }
-    size_t size() const
-    {
-        return m_nSize;
-    }
+    // The pixel transfer, replaceable so that tests can make it fail.
+    using Transfer = int(WINAPI*)(HDC, HBITMAP, UINT, UINT, LPVOID, LPBITMAPINFO, UINT);
+    static void SetTransferForTesting(Transfer transfer);
+
+    const uint8_t* data() const { return m_pBytes; }
+    size_t size() const { return m_nSize; }
 
 private:
     void Free();

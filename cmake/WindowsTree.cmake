@@ -131,3 +131,24 @@ add_test(NAME win.demo_headless
   COMMAND env -u DISPLAY bash ${CMAKE_SOURCE_DIR}/scripts/demo.sh ${CMAKE_BINARY_DIR} ${VELLARO_WINE_ARCH}
           ${CMAKE_BINARY_DIR}/demo-test-screenshots)
 set_tests_properties(win.demo_headless PROPERTIES LABELS wine TIMEOUT 300)
+# Where the time of one pass goes, step by step, in-process (not a test).
+add_executable(pass_breakdown bench/win/PassBreakdown.cpp practice/BoardDlg.cpp app/Vellaro.rc
+  practice/PracticeBoard.rc)
+target_link_libraries(pass_breakdown PRIVATE vellaro_app vellaro_practice)
+add_dependencies(pass_breakdown vellaro_icons)
+set_target_properties(pass_breakdown PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# A thousand passes (label soak; ./run.sh test runs it too).
+add_executable(soak_tests tests/win/SoakTest.cpp practice/BoardDlg.cpp app/Vellaro.rc practice/PracticeBoard.rc)
+target_link_libraries(soak_tests PRIVATE vellaro_app vellaro_practice psapi gtest_main)
+add_dependencies(soak_tests vellaro_icons)
+add_test(NAME win.soak_tests COMMAND soak_tests)
+set_tests_properties(win.soak_tests PROPERTIES LABELS "wine;soak" TIMEOUT 900)
+
+# The fault catalogue, end to end.
+add_executable(fault_tests tests/win/FaultTest.cpp tests/win/DesktopDriver.cpp)
+target_include_directories(fault_tests PRIVATE tests/win)
+target_link_libraries(fault_tests PRIVATE vellaro_framework gtest_main)
+add_dependencies(fault_tests Vellaro PracticeBoard)
+add_test(NAME win.fault_tests COMMAND fault_tests)
+set_tests_properties(win.fault_tests PROPERTIES LABELS wine TIMEOUT 300)

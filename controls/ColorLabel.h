@@ -26,47 +26,20 @@ public:
 
     void SetText(const std::string& text);
     void SetTextColor(COLORREF colour);
-    void SetNormalColor(COLORREF colour)
-    {
-        m_crNormal = colour;
-    }
-    void SetHoverColor(COLORREF colour)
-    {
-        m_crHover = colour;
-    }
-    void SetTextLeft(int x)
-    {
-        m_nLeft = x;
-    }
-    void SetClickAction(int action)
-    {
-        m_nClickAction = action;
-    }
+    void SetNormalColor(COLORREF colour) { m_crNormal = colour; }
+    void SetHoverColor(COLORREF colour) { m_crHover = colour; }
+    void SetTextLeft(int x) { m_nLeft = x; }
+    void SetClickAction(int action) { m_nClickAction = action; }
     void AddTipItem(const std::string& name, const std::string& value, int kind);
-    void SetLinkUrl(const std::string& url)
-    {
-        m_strLink = url;
-    }
+    void SetLinkUrl(const std::string& url) { m_strLink = url; }
 
     // Creates the tip if needed; shows it next to the pointer or hides it.
     void ShowTip(BOOL show, const TipItemList& items);
 
-    const std::string& Text() const
-    {
-        return m_strText;
-    }
-    const std::string& Link() const
-    {
-        return m_strLink;
-    }
-    COLORREF TextColor() const
-    {
-        return m_crText;
-    }
-    CLabelTip* Tip() const
-    {
-        return m_pTip;
-    }
+    const std::string& Text() const { return m_strText; }
+    const std::string& Link() const { return m_strLink; }
+    COLORREF TextColor() const { return m_crText; }
+    CLabelTip* Tip() const { return m_pTip; }
 
 protected:
     void OnAttached() override;

@@ -35,26 +35,14 @@ public:
     int ShadeColor(BYTE colorIndex, short shade, BOOL repaint);
     int ResetColors(BOOL repaint);
     int SetChecked(BOOL check, BOOL repaint);
-    BOOL IsChecked() const
-    {
-        return m_bChecked;
-    }
+    BOOL IsChecked() const { return m_bChecked; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // For tests and derived classes: the current state.
-    BOOL IsHovered() const
-    {
-        return m_bHover;
-    }
-    COLORREF Color(BYTE index) const
-    {
-        return m_clrTable[index];
-    }
-    HWND TooltipWindow() const
-    {
-        return m_tipCtrl;
-    }
+    BOOL IsHovered() const { return m_bHover; }
+    COLORREF Color(BYTE index) const { return m_clrTable[index]; }
+    HWND TooltipWindow() const { return m_tipCtrl; }
 
 protected:
     void OnAttached() override;

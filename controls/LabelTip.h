@@ -20,14 +20,8 @@ public:
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
-    int ColumnX() const
-    {
-        return m_nColumnX;
-    }
-    int RowHeight() const
-    {
-        return m_nRowHeight;
-    }
+    int ColumnX() const { return m_nColumnX; }
+    int RowHeight() const { return m_nRowHeight; }
 
     static constexpr COLORREF kGround = RGB(192, 192, 192);
     static constexpr COLORREF kNameColour = RGB(0, 10, 0);
@@ -36,10 +30,7 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnPaint();
-    BOOL OnHelpInfo(HELPINFO*)
-    {
-        return FALSE;
-    }
+    BOOL OnHelpInfo(HELPINFO*) { return FALSE; }
 
     DECLARE_MESSAGE_TABLE(CLabelTip)
 

@@ -24,10 +24,7 @@ public:
     static HINSTANCE ResourceInstance();
 
     // The application title: the executable's base name (without ".exe").
-    const std::string& Title() const
-    {
-        return m_strTitle;
-    }
+    const std::string& Title() const { return m_strTitle; }
 
     // A modal message box owned by the main window and captioned with the title.
     int MessageBox(const char* text, UINT type) const;

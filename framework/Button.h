@@ -6,14 +6,8 @@
 
 class CButton : public CWindow {
 public:
-    int GetCheck() const
-    {
-        return static_cast<int>(SendMessage(BM_GETCHECK));
-    }
-    void SetCheck(int state)
-    {
-        SendMessage(BM_SETCHECK, static_cast<WPARAM>(state));
-    }
+    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
+    void SetCheck(int state) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(state)); }
 
 protected:
     // Called for each WM_DRAWITEM the parent receives for this button.

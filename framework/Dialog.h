@@ -20,10 +20,7 @@ public:
     // Modal: ends the modal loop with `result`. Modeless: hides the window.
     void EndDialog(int result);
 
-    bool IsModal() const
-    {
-        return m_bModal;
-    }
+    bool IsModal() const { return m_bModal; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
 

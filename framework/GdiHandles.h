@@ -20,14 +20,8 @@ template <typename H, BOOL(WINAPI* Delete)(H)>
 class Owned {
 public:
     Owned() = default;
-    explicit Owned(H handle) : m_handle(handle)
-    {
-        NoteAcquired(reinterpret_cast<HANDLE>(m_handle));
-    }
-    ~Owned()
-    {
-        reset();
-    }
+    explicit Owned(H handle) : m_handle(handle) { NoteAcquired(reinterpret_cast<HANDLE>(m_handle)); }
+    ~Owned() { reset(); }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
     Owned(Owned&& other) noexcept : m_handle(other.release_silently()) {}
@@ -40,18 +34,9 @@ public:
         return *this;
     }
 
-    H get() const
-    {
-        return m_handle;
-    }
-    operator H() const
-    {
-        return m_handle;
-    }
-    explicit operator bool() const
-    {
-        return m_handle != nullptr;
-    }
+    H get() const { return m_handle; }
+    operator H() const { return m_handle; }
+    explicit operator bool() const { return m_handle != nullptr; }
 
     void reset(H handle = nullptr)
     {
@@ -98,10 +83,7 @@ using DeviceContext = Owned<HDC, ::DeleteDC>;
 // A window's device context, given back with ReleaseDC.
 class WindowDC {
 public:
-    explicit WindowDC(HWND hwnd) : m_hwnd(hwnd), m_hdc(::GetDC(hwnd))
-    {
-        NoteAcquired(m_hdc);
-    }
+    explicit WindowDC(HWND hwnd) : m_hwnd(hwnd), m_hdc(::GetDC(hwnd)) { NoteAcquired(m_hdc); }
     ~WindowDC()
     {
         if (m_hdc != nullptr) {
@@ -112,14 +94,8 @@ public:
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
 
-    HDC get() const
-    {
-        return m_hdc;
-    }
-    operator HDC() const
-    {
-        return m_hdc;
-    }
+    HDC get() const { return m_hdc; }
+    operator HDC() const { return m_hdc; }
 
 private:
     HWND m_hwnd;
@@ -129,29 +105,14 @@ private:
 // BeginPaint / EndPaint.
 class PaintDC {
 public:
-    explicit PaintDC(HWND hwnd) : m_hwnd(hwnd)
-    {
-        m_hdc = ::BeginPaint(hwnd, &m_ps);
-    }
-    ~PaintDC()
-    {
-        ::EndPaint(m_hwnd, &m_ps);
-    }
+    explicit PaintDC(HWND hwnd) : m_hwnd(hwnd) { m_hdc = ::BeginPaint(hwnd, &m_ps); }
+    ~PaintDC() { ::EndPaint(m_hwnd, &m_ps); }
     PaintDC(const PaintDC&) = delete;
     PaintDC& operator=(const PaintDC&) = delete;
 
-    HDC get() const
-    {
-        return m_hdc;
-    }
-    operator HDC() const
-    {
-        return m_hdc;
-    }
-    const PAINTSTRUCT& paint() const
-    {
-        return m_ps;
-    }
+    HDC get() const { return m_hdc; }
+    operator HDC() const { return m_hdc; }
+    const PAINTSTRUCT& paint() const { return m_ps; }
 
 private:
     HWND m_hwnd;
@@ -185,14 +146,8 @@ public:
         : m_dc(::CreateCompatibleDC(compatibleWith)), m_select(m_dc.get(), bitmap)
     {
     }
-    HDC get() const
-    {
-        return m_dc.get();
-    }
-    operator HDC() const
-    {
-        return m_dc.get();
-    }
+    HDC get() const { return m_dc.get(); }
+    operator HDC() const { return m_dc.get(); }
 
 private:
     DeviceContext m_dc;

@@ -15,14 +15,8 @@ public:
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;
 
-    HWND GetSafeHwnd() const
-    {
-        return m_hWnd;
-    }
-    operator HWND() const
-    {
-        return m_hWnd;
-    }
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
 
     // The object attached to `hwnd`, or null.
     static CWindow* FromHandle(HWND hwnd);
@@ -39,23 +33,11 @@ public:
     virtual BOOL PreTranslateMessage(MSG* msg);
 
     // Convenience wrappers.
-    BOOL ShowWindow(int cmd)
-    {
-        return ::ShowWindow(m_hWnd, cmd);
-    }
-    BOOL IsWindowVisible() const
-    {
-        return ::IsWindowVisible(m_hWnd);
-    }
+    BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
+    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     BOOL DestroyWindow();
-    void Invalidate(BOOL erase = TRUE)
-    {
-        ::InvalidateRect(m_hWnd, nullptr, erase);
-    }
-    HWND GetDlgItem(int id) const
-    {
-        return ::GetDlgItem(m_hWnd, id);
-    }
+    void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+    HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const
     {
         return ::SendMessageA(m_hWnd, msg, wParam, lParam);

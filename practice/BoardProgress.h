@@ -18,16 +18,10 @@ public:
     // difference not found before.
     bool Click(int32_t x, int32_t y);
 
-    const std::set<int>& Found() const
-    {
-        return m_found;
-    }
+    const std::set<int>& Found() const { return m_found; }
     // "found / total", e.g. "3 / 10".
     std::string CountText() const;
-    bool Complete() const
-    {
-        return m_found.size() == m_scene->differences.size();
-    }
+    bool Complete() const { return m_found.size() == m_scene->differences.size(); }
 
 private:
     const Scene* m_scene;

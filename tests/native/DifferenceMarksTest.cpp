@@ -25,10 +25,7 @@ struct PlanePair {
             }
         }
     }
-    void Mark()
-    {
-        MarkDifferences(left.data(), right.data(), L.width, L.height);
-    }
+    void Mark() { MarkDifferences(left.data(), right.data(), L.width, L.height); }
     int Zeros(const std::vector<uint8_t>& plane) const
     {
         int n = 0;

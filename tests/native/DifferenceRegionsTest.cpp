@@ -23,10 +23,7 @@ struct DiffMapFixture {
             }
         }
     }
-    RegionList Collect()
-    {
-        return CollectRegions(map.data(), L.width, L.height);
-    }
+    RegionList Collect() { return CollectRegions(map.data(), L.width, L.height); }
     int Zeros() const
     {
         int n = 0;

@@ -46,10 +46,7 @@ protected:
         const std::string cmd = "rm -rf '" + m_dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
-    std::string Path(const std::string& name) const
-    {
-        return m_dir + "/" + name;
-    }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     std::string Save(const std::string& name, const std::vector<uint8_t>& data)
     {
         std::ofstream out(Path(name), std::ios::binary);

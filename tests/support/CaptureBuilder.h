@@ -16,14 +16,8 @@ class CaptureBuilder {
 public:
     CaptureBuilder(int32_t width, int32_t height);
 
-    int32_t width() const
-    {
-        return m_width;
-    }
-    int32_t height() const
-    {
-        return m_height;
-    }
+    int32_t width() const { return m_width; }
+    int32_t height() const { return m_height; }
 
     // Window pixel (column x, row y from the top).
     void SetWindowPixel(int32_t x, int32_t y, Bgr colour);

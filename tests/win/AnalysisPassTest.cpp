@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "analysis/PixelBuffer.h"
 #include "app/AssistDlg.h"
 #include "app/resource.h"
 #include "framework/GdiHandles.h"
@@ -296,6 +297,53 @@ TEST_F(AnalysisPass, ManyPassesKeepResourceCountsFlat)
     EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), gdiObjects);
     EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS), userObjects);
     ExpectNoPlanes();
+}
+
+}  // namespace
+
+namespace {
+
+int WINAPI FailingTransfer(HDC, HBITMAP, UINT, UINT, LPVOID, LPBITMAPINFO, UINT)
+{
+    return 0;
+}
+
+// A capture whose pixels cannot be transferred reads as two black pictures:
+// no difference, no click, and the pass ends as any other.
+TEST_F(AnalysisPass, FailedPixelTransferFindsNothing)
+{
+    StartBoard();
+    StartAssistant();
+    m_dlg->SelectAutoMode();
+    PixelBuffer::SetTransferForTesting(FailingTransfer);
+    m_dlg->OnAnalyze();
+    PixelBuffer::SetTransferForTesting(nullptr);
+    PumpFor(100);
+    ExpectNoPlanes();
+    EXPECT_TRUE(ReadClicks(m_log).empty());
+    ASSERT_NE(m_dlg->m_pOverlay, nullptr);
+    EXPECT_TRUE(m_dlg->m_pOverlay->IsWindowVisible());
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, Parking().x);
+    EXPECT_EQ(cursor.y, Parking().y);
+}
+
+// A press on the overlay whose window is replaced before the release: the
+// release reaches a new overlay that saw no press and passes nothing on.
+TEST_F(AnalysisPass, OverlayReplacedWhileAClickIsPending)
+{
+    StartBoard();
+    StartAssistant();
+    m_dlg->OnAnalyze();
+    HWND first = *m_dlg->m_pOverlay;
+    ::SendMessageA(first, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    m_dlg->OnAnalyze();
+    EXPECT_FALSE(::IsWindow(first));
+    ::SendMessageA(*m_dlg->m_pOverlay, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    PumpFor(100);
+    EXPECT_TRUE(ReadClicks(m_log).empty());
+    EXPECT_EQ(COverlayWnd::LiveCount(), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AssistantFixture.h"
 #include "DesktopDriver.h"
 #include "analysis/DifferenceMarks.h"
 #include "analysis/DifferenceRegions.h"
@@ -19,121 +20,13 @@
 #include "practice/PracticeScene.h"
 
 using namespace desktop;
+using e2e::Assistant;
+using e2e::CountOccurrences;
+using e2e::ReadClicks;
 
 namespace {
 
 const PictureLayout& L = kGameLayout;
-
-int CountOccurrences(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
-std::vector<POINT> ReadClicks(const std::string& path)
-{
-    std::vector<POINT> clicks;
-    std::istringstream in(ReadTextFile(path));
-    long x = 0;
-    long y = 0;
-    while (in >> x >> y) {
-        clicks.push_back(POINT{x, y});
-    }
-    return clicks;
-}
-
-class Assistant : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        m_assistant.Stop();
-        m_board.Stop();
-    }
-
-    HWND StartBoard(const std::string& rect, const std::string& extra = "")
-    {
-        m_clickLog = TempFile("clicks.log");
-        EXPECT_TRUE(
-            m_board.Start("PracticeBoard.exe", "--rect " + rect + " --log \"" + m_clickLog + "\" " + extra));
-        HWND board = nullptr;
-        EXPECT_TRUE(
-            WaitFor([&] { return (board = FirstWindowOf(m_board.Id(), "#32770", "Morvenna")) != nullptr; }));
-        return board;
-    }
-
-    HWND StartAssistant()
-    {
-        EXPECT_TRUE(m_assistant.Start("Vellaro.exe", ""));
-        EXPECT_TRUE(WaitFor([&] {
-            for (HWND w : WindowsOf(m_assistant.Id(), "#32770")) {
-                if (::GetDlgItem(w, IDC_HIDE) != nullptr) {
-                    m_main = w;
-                    return true;
-                }
-            }
-            return false;
-        }));
-        return m_main;
-    }
-
-    // The board at (20, 30), 800 x 600, and the assistant settled beside it.
-    HWND StartBoardAndAssistant(const std::string& extra = "")
-    {
-        HWND board = StartBoard("20,30,800,600", extra);
-        StartAssistant();
-        EXPECT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
-        return board;
-    }
-
-    HWND WaitForMessageBox()
-    {
-        HWND box = nullptr;
-        WaitFor([&] { return (box = FindMessageBox(m_assistant.Id(), m_main)) != nullptr; });
-        return box;
-    }
-
-    void Answer(HWND box, int button)
-    {
-        ::SendMessageA(::GetDlgItem(box, button), BM_CLICK, 0, 0);
-        WaitFor([&] { return !::IsWindow(box) || !::IsWindowVisible(box); });
-    }
-
-    HWND Overlay()
-    {
-        for (HWND w : WindowsOf(m_assistant.Id(), "#32770")) {
-            const RECT r = WindowRect(w);
-            if (w != m_main && r.right - r.left == L.width && r.bottom - r.top == L.height) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
-
-    HWND WaitForOverlay()
-    {
-        HWND overlay = nullptr;
-        WaitFor([&] { return (overlay = Overlay()) != nullptr; });
-        return overlay;
-    }
-
-    std::string ButtonText(int id)
-    {
-        return WindowText(::GetDlgItem(m_main, id));
-    }
-
-    int Check(int id)
-    {
-        return static_cast<int>(::SendMessageA(::GetDlgItem(m_main, id), BM_GETCHECK, 0, 0));
-    }
-
-    Process m_board;
-    Process m_assistant;
-    HWND m_main = nullptr;
-    std::string m_clickLog;
-};
 
 // ---- the shell -------------------------------------------------------------
 

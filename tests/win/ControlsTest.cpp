@@ -50,10 +50,7 @@ protected:
         PumpThreadMessages();
     }
 
-    RECT ItemRect(int id) const
-    {
-        return WindowRect(m_dlg->GetDlgItem(id));
-    }
+    RECT ItemRect(int id) const { return WindowRect(m_dlg->GetDlgItem(id)); }
 
     ScreenImage Item(int id)
     {

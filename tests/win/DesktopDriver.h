@@ -23,10 +23,7 @@ public:
     bool Start(const std::string& exe, const std::string& arguments);
     void Stop();
     bool Running() const;
-    DWORD Id() const
-    {
-        return m_info.dwProcessId;
-    }
+    DWORD Id() const { return m_info.dwProcessId; }
 
 private:
     PROCESS_INFORMATION m_info{};

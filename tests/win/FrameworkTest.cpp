@@ -27,14 +27,8 @@ void Pump()
 class CBaseProbe : public CDialog {
 public:
     CBaseProbe() : CDialog(IDD_MODELESS, nullptr) {}
-    LRESULT OnOne(WPARAM, LPARAM)
-    {
-        return 1;
-    }
-    LRESULT OnTwo(WPARAM, LPARAM)
-    {
-        return 20;
-    }
+    LRESULT OnOne(WPARAM, LPARAM) { return 1; }
+    LRESULT OnTwo(WPARAM, LPARAM) { return 20; }
     DECLARE_MESSAGE_TABLE(CBaseProbe)
 };
 
@@ -46,10 +40,7 @@ END_MESSAGE_TABLE()
 class CDerivedProbe : public CBaseProbe {
 public:
     bool m_bPassOn = true;
-    LRESULT OnOneAgain(WPARAM, LPARAM)
-    {
-        return 2;
-    }
+    LRESULT OnOneAgain(WPARAM, LPARAM) { return 2; }
     LRESULT OnSetText(WPARAM, LPARAM)
     {
         g_log.push_back("settext");
@@ -71,10 +62,7 @@ END_MESSAGE_TABLE()
 
 class Framework : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_log.clear();
-    }
+    void SetUp() override { g_log.clear(); }
 };
 
 TEST_F(Framework, TablesDispatchDerivedFirstThenBaseThenDefault)
@@ -130,10 +118,7 @@ TEST_F(Framework, EndingAModelessDialogHidesIt)
 class CSelfDeleting : public CDialog {
 public:
     static int s_nLive;
-    CSelfDeleting() : CDialog(IDD_MODELESS, nullptr)
-    {
-        ++s_nLive;
-    }
+    CSelfDeleting() : CDialog(IDD_MODELESS, nullptr) { ++s_nLive; }
     ~CSelfDeleting() override
     {
         --s_nLive;
@@ -150,10 +135,7 @@ public:
         g_log.push_back(m_nMagic == 0x5a5a ? "alive after destroy" : "freed too early");
         return 0;
     }
-    void OnTimer(UINT_PTR)
-    {
-        g_log.push_back(m_nMagic == 0x5a5a ? "timer" : "timer on freed object");
-    }
+    void OnTimer(UINT_PTR) { g_log.push_back(m_nMagic == 0x5a5a ? "timer" : "timer on freed object"); }
 
 protected:
     void PostNcDestroy() override
@@ -212,10 +194,7 @@ public:
     }
 
 protected:
-    void OnAttached() override
-    {
-        m_bAttachedSeen = true;
-    }
+    void OnAttached() override { m_bAttachedSeen = true; }
     DECLARE_MESSAGE_TABLE(CTestButton)
 };
 
@@ -252,10 +231,7 @@ public:
     CTestButton m_push;
     CDrawnButton m_drawn;
     CTestLabel m_label;
-    void OnPush()
-    {
-        g_log.push_back("dialog");
-    }
+    void OnPush() { g_log.push_back("dialog"); }
 
 protected:
     void DoDataExchange() override

@@ -1,0 +1,189 @@
+// The fault catalogue, end to end with the practice board: after each
+// scenario the assistant is still running and answering, and it behaves as
+// its rules say where they say something.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AssistantFixture.h"
+#include "DesktopDriver.h"
+#include "app/resource.h"
+
+using namespace desktop;
+
+namespace {
+
+class Faults : public e2e::Assistant {
+protected:
+    // Still alive and answering: F3 without a game says so, with one it
+    // shows an overlay.
+    void ExpectResponsive()
+    {
+        ASSERT_TRUE(m_assistant.Running());
+        DWORD_PTR answer = 0;
+        EXPECT_NE(::SendMessageTimeoutA(m_main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer), 0)
+            << "the assistant does not answer";
+    }
+
+    void SelectAutomatic()
+    {
+        ::SendMessageA(::GetDlgItem(m_main, IDC_RADIO_AUTO), BM_CLICK, 0, 0);
+        ASSERT_EQ(Check(IDC_RADIO_AUTO), BST_CHECKED);
+    }
+
+    size_t Clicks() { return e2e::ReadClicks(m_clickLog).size(); }
+};
+
+TEST_F(Faults, BoardClosesDuringAnAutomaticPass)
+{
+    StartBoardAndAssistant();
+    SelectAutomatic();
+    PressKey(VK_F3);
+    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 1; }, 5000));
+    m_board.Stop();
+    // The pass finishes its clicks into nothing, the tick notices the game is
+    // gone and the caption says so; the overlay stays where it was.
+    EXPECT_TRUE(WaitFor([&] { return WindowText(m_main).rfind("未探测到Morvenna游戏", 0) == 0; }, 6000));
+    ExpectResponsive();
+    EXPECT_NE(Overlay(), nullptr);
+    PressKey(VK_F3);
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "还没启动 Morvenna 游戏!");
+    Answer(box, IDOK);
+}
+
+TEST_F(Faults, MinimisedBoardIsRefusedAndRestoredBoardWorks)
+{
+    HWND board = StartBoardAndAssistant();
+    ::ShowWindow(board, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(board) != FALSE; }));
+    Settle(300);
+    PressKey(VK_F3);
+    Settle(500);
+    EXPECT_EQ(Overlay(), nullptr) << "a minimised game window is not analysed";
+    EXPECT_EQ(FindMessageBox(m_assistant.Id(), m_main), nullptr);
+    ExpectResponsive();
+
+    ::ShowWindow(board, SW_RESTORE);
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == WindowRect(board).right + 5; }));
+    PressKey(VK_F3);
+    EXPECT_NE(WaitForOverlay(), nullptr);
+}
+
+TEST_F(Faults, BoardTooSmallForThePictures)
+{
+    StartBoard("20,30,700,500");
+    StartAssistant();
+    ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 725; }));
+    PressKey(VK_F3);
+    Settle(500);
+    EXPECT_EQ(Overlay(), nullptr);
+    EXPECT_EQ(FindMessageBox(m_assistant.Id(), m_main), nullptr);
+    ExpectResponsive();
+}
+
+TEST_F(Faults, BoardPartlyOffTheScreenOrLargerThanIt)
+{
+    for (const char* rect : {"-60,-40,800,600", "-10,20,1400,600"}) {
+        HWND board = StartBoard(rect);
+        StartAssistant();
+        ASSERT_TRUE(WaitFor([&] { return WindowRect(m_main).left == WindowRect(board).right + 5; })) << rect;
+        PressKey(VK_F3);
+        HWND overlay = WaitForOverlay();
+        ASSERT_NE(overlay, nullptr) << rect;
+        const RECT b = WindowRect(board);
+        EXPECT_EQ(WindowRect(overlay).left, b.left + 10) << rect;
+        EXPECT_EQ(WindowRect(overlay).top, b.bottom - 414) << rect;
+        ExpectResponsive();
+        m_assistant.Stop();
+        m_board.Stop();
+    }
+}
+
+TEST_F(Faults, F3AgainDuringAnAutomaticPass)
+{
+    StartBoardAndAssistant();
+    SelectAutomatic();
+    PressKey(VK_F3);
+    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 1; }, 5000));
+    PressKey(VK_F3);  // a nested pass: five clicks of its own, then the rest of the outer ones
+    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 9; }, 10000));
+    Settle(700);
+    EXPECT_LE(Clicks(), 10u);
+    ExpectResponsive();
+    EXPECT_NE(Overlay(), nullptr);
+}
+
+TEST_F(Faults, F3HeldDown)
+{
+    StartBoardAndAssistant();
+    // Auto-repeat: several presses before the release.
+    std::vector<INPUT> keys;
+    for (int i = 0; i < 6; ++i) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = VK_F3;
+        keys.push_back(in);
+    }
+    INPUT up{};
+    up.type = INPUT_KEYBOARD;
+    up.ki.wVk = VK_F3;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    keys.push_back(up);
+    ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    HWND overlay = WaitForOverlay();
+    ASSERT_NE(overlay, nullptr);
+    Settle(800);
+    ExpectResponsive();
+    // However many passes ran, one overlay remains and it is shown.
+    EXPECT_NE(Overlay(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(Overlay()));
+    EXPECT_TRUE(e2e::ReadClicks(m_clickLog).empty());
+}
+
+TEST_F(Faults, F4DuringTheClicksSendsTheRestToTheLeftPicture)
+{
+    HWND board = StartBoardAndAssistant();
+    SelectAutomatic();
+    PressKey(VK_F3);
+    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 1; }, 5000));
+    PressKey(VK_F4);
+    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 5; }, 5000));
+    Settle(500);
+    const std::vector<POINT> clicks = e2e::ReadClicks(m_clickLog);
+    const RECT b = WindowRect(board);
+    const int leftPictureRight = b.left + 10 + 381;
+    EXPECT_GE(clicks.front().x, leftPictureRight) << "the first click went through the overlay";
+    EXPECT_LT(clicks.back().x, leftPictureRight) << "the last click fell on the left picture";
+    EXPECT_EQ(ButtonText(IDC_HIDE), "显示 F4");
+    ExpectResponsive();
+}
+
+TEST_F(Faults, AnotherProgramHoldsTheHotkeys)
+{
+    // This test process takes F3 and F4 first.
+    HWND holder = ::CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(::RegisterHotKey(holder, 1, 0, VK_F3));
+    ASSERT_TRUE(::RegisterHotKey(holder, 2, 0, VK_F4));
+    StartBoardAndAssistant();
+    // The buttons still work.
+    ::PostMessageA(m_main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(m_main, IDOK)));
+    HWND overlay = WaitForOverlay();
+    ASSERT_NE(overlay, nullptr);
+    ::SendMessageA(::GetDlgItem(m_main, IDC_HIDE), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(overlay); }));
+    // F3 goes to its holder, not to the assistant.
+    PressKey(VK_F3);
+    Settle(400);
+    EXPECT_FALSE(::IsWindowVisible(overlay));
+    ::UnregisterHotKey(holder, 1);
+    ::UnregisterHotKey(holder, 2);
+    ::DestroyWindow(holder);
+    ExpectResponsive();
+}
+
+}  // namespace
