@@ -5,6 +5,11 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VELLARO_HAVE_X86 1
+// GCC does not keep 32-byte stack alignment for spilled 256-bit values on
+// Windows targets, so the 256-bit form is left to the other systems there.
+#if !defined(_WIN32)
+#define VELLARO_HAVE_AVX2 1
+#endif
 #endif
 
 void LumaRowScalar(const uint8_t* bgr, int32_t count, uint8_t* out)
@@ -73,6 +78,8 @@ __attribute__((target("ssse3"))) void LumaRowSsse3(const uint8_t* bgr, int32_t c
     LumaRowScalar(bgr + 3 * x, count - x, out + x);
 }
 
+#ifdef VELLARO_HAVE_AVX2
+
 // Sixteen pixels at a time with 256-bit registers: the same arithmetic, each
 // 128-bit lane carrying four pixels per register.
 __attribute__((target("avx2"))) inline __m256i ScaledSum256(__m256i bytes)
@@ -134,6 +141,20 @@ bool HaveAvx2()
     }();
     return have;
 }
+
+#else
+
+bool HaveAvx2()
+{
+    return false;
+}
+
+void LumaRowAvx2(const uint8_t* bgr, int32_t count, uint8_t* out)
+{
+    LumaRowSsse3(bgr, count, out);
+}
+
+#endif
 
 bool HaveSsse3()
 {

@@ -237,4 +237,50 @@ TEST_F(Controls, LabelWithoutItemsMakesItsTipButNeverShowsIt)
     EXPECT_FALSE(tip->IsWindowVisible());
 }
 
+// A double click is two clicks: the download button opens its page twice.
+TEST_F(Controls, DoubleClickActsAsTwoClicks)
+{
+    const std::string urls = OpenedUrlLog();
+    ASSERT_FALSE(urls.empty()) << "run under ./run.sh test";
+    auto pages = [&] {
+        const std::string log = ReadTextFile(urls);
+        int n = 0;
+        for (size_t at = log.find("dunmarrow"); at != std::string::npos; at = log.find("dunmarrow", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const int before = pages();
+    const RECT r = ItemRect(IDC_DOWNLOAD_DUNMARROW);
+    const int x = (r.left + r.right) / 2;
+    const int y = (r.top + r.bottom) / 2;
+    MoveCursor(x, y);
+    PumpUntil([&] { return m_dlg->m_btnDunmarrow.IsHovered() != FALSE; });
+    Click(x, y);
+    Click(x, y);
+    EXPECT_TRUE(PumpUntil([&] { return pages() == before + 2; }));
+}
+
+// A button made from a check box keeps a check state of its own; the main
+// dialog's push buttons ignore one.
+TEST_F(Controls, CheckBoxModeKeepsItsState)
+{
+    HWND box = ::CreateWindowExA(0, "BUTTON", "Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 2, 2, 60, 20,
+                                 *m_dlg, reinterpret_cast<HMENU>(4321), nullptr, nullptr);
+    CIconButton check;
+    ASSERT_TRUE(check.Attach(box));
+    EXPECT_EQ(::GetWindowLongA(box, GWL_STYLE) & 0x1F, BS_OWNERDRAW);
+    EXPECT_EQ(::SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    ::SendMessageA(box, BM_SETCHECK, BST_INDETERMINATE, 0);
+    EXPECT_EQ(::SendMessageA(box, BM_GETCHECK, 0, 0), 1);
+    ::SendMessageA(box, BM_CLICK, 0, 0);  // a click toggles it
+    EXPECT_EQ(::SendMessageA(box, BM_GETCHECK, 0, 0), 0);
+    check.Detach();
+    ::DestroyWindow(box);
+
+    HWND push = m_dlg->GetDlgItem(IDC_HIDE);
+    ::SendMessageA(push, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(::SendMessageA(push, BM_GETCHECK, 0, 0), 0);
+}
+
 }  // namespace

@@ -30,12 +30,32 @@ BOOL CALLBACK CountWindow(HWND, LPARAM lParam)
     return TRUE;
 }
 
+// Bytes in use in all of the process's heaps (the C runtime's among them).
+SIZE_T HeapBytesInUse()
+{
+    HANDLE heaps[64];
+    const DWORD count = ::GetProcessHeaps(64, heaps);
+    SIZE_T total = 0;
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        PROCESS_HEAP_ENTRY entry{};
+        ::HeapLock(heaps[i]);
+        while (::HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+                total += entry.cbData;
+            }
+        }
+        ::HeapUnlock(heaps[i]);
+    }
+    return total;
+}
+
 struct Counts {
     long holders;
     int windows;
     DWORD gdi;
     DWORD user;
-    SIZE_T privateBytes;
+    SIZE_T privateBytes;  // as the system reports them; Wine reports 0
+    SIZE_T heapBytes;
 };
 
 Counts Measure()
@@ -50,6 +70,7 @@ Counts Measure()
     ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
                            sizeof(memory));
     c.privateBytes = memory.PrivateUsage;
+    c.heapBytes = HeapBytesInUse();
     return c;
 }
 
@@ -68,7 +89,8 @@ TEST(Soak, AThousandPassesLeaveNothingBehind)
     dlg.OnAnalyze();
     Pump();
     const Counts first = Measure();
-    for (int i = 0; i < 1000; ++i) {
+    const int passes = ::GetEnvironmentVariableA("VELLARO_SOAK_SHORT", nullptr, 0) != 0 ? 50 : 1000;
+    for (int i = 0; i < passes; ++i) {
         dlg.OnAnalyze();
         Pump();
         ASSERT_EQ(dlg.m_pLeftPlane, nullptr);
@@ -80,13 +102,16 @@ TEST(Soak, AThousandPassesLeaveNothingBehind)
     EXPECT_EQ(last.gdi, first.gdi);  // counted by the system on Windows; Wine reports 0
     EXPECT_EQ(last.user, first.user);
     EXPECT_EQ(COverlayWnd::LiveCount(), 1);
-    // Some heap settling is allowed; a leak of one plane per pass (109 KB)
-    // would show as about 100 MB.
+    // Some settling is allowed; a leak of one plane per pass (109 KB) would
+    // show as about 100 MB, one small string per pass as tens of KB.
     EXPECT_LT(last.privateBytes, first.privateBytes + 2 * 1024 * 1024)
         << "private bytes grew from " << first.privateBytes << " to " << last.privateBytes;
-    std::printf("private bytes after the first pass %lu, after 1001 passes %lu\n",
-                static_cast<unsigned long>(first.privateBytes),
-                static_cast<unsigned long>(last.privateBytes));
+    EXPECT_LT(last.heapBytes, first.heapBytes + 16 * 1024)
+        << "heap bytes in use grew from " << first.heapBytes << " to " << last.heapBytes;
+    std::printf(
+        "after the first pass and after %d more: private bytes %lu, %lu; heap bytes in use %lu, %lu\n",
+        passes, static_cast<unsigned long>(first.privateBytes), static_cast<unsigned long>(last.privateBytes),
+        static_cast<unsigned long>(first.heapBytes), static_cast<unsigned long>(last.heapBytes));
 
     dlg.DestroyWindow();
     board.DestroyWindow();
