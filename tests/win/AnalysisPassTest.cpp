@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/PixelBuffer.h"
+#include "DesktopDriver.h"
 #include "app/AssistDlg.h"
 #include "app/resource.h"
 #include "framework/GdiHandles.h"
@@ -20,11 +21,7 @@ namespace {
 
 void Pump()
 {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    desktop::PumpThreadMessages();
 }
 
 void PumpFor(DWORD ms)

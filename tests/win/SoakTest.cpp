@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "DesktopDriver.h"
 #include "app/AssistDlg.h"
 #include "framework/GdiHandles.h"
 #include "overlay/OverlayWnd.h"
@@ -17,11 +18,7 @@ namespace {
 
 void Pump()
 {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    desktop::PumpThreadMessages();
 }
 
 BOOL CALLBACK CountWindow(HWND, LPARAM lParam)
