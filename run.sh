@@ -19,6 +19,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # shellcheck source=scripts/wine-session.sh
 source "$ROOT/scripts/wine-session.sh"
+# An interrupted run still stops what it started (the EXIT trap does that).
+trap 'exit 130' INT TERM
 
 # configure_tree DIR LOG [cmake options...]
 configure_tree() {

@@ -14,6 +14,7 @@ OUT="${3:-$TREE/demo-screenshots}"
 # shellcheck source=scripts/wine-session.sh
 source "$ROOT/scripts/wine-session.sh"
 trap wine_session_stop EXIT
+trap 'exit 130' INT TERM
 
 win_path() {
     local p="$1"

@@ -237,6 +237,39 @@ TEST_F(Controls, LabelWithoutItemsMakesItsTipButNeverShowsIt)
     EXPECT_FALSE(tip->IsWindowVisible());
 }
 
+// Hover needs the pointer over the button with the left button up: a drag
+// that enters does not highlight it, and a press that drags off clears the
+// highlight at once and does not bring it back on return.
+TEST_F(Controls, DraggingInOrOutDoesNotHighlight)
+{
+    const RECT hide = ItemRect(IDC_HIDE);
+    const RECT dialog = WindowRect(*m_dlg);
+    const POINT on{(hide.left + hide.right) / 2, (hide.top + hide.bottom) / 2};
+    const POINT off{dialog.right - 10, (hide.top + hide.bottom) / 2};  // the dialog's own ground
+
+    MoveCursor(off.x, off.y);
+    PumpUntil([] { return false; }, 100);
+    PressLeft(off.x, off.y);
+    MoveCursor(on.x, on.y);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(m_dlg->m_btnHide.IsHovered()) << "a drag coming in highlighted the button";
+    ReleaseLeft(on.x, on.y);
+    MoveCursor(on.x + 1, on.y);
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_btnHide.IsHovered() != FALSE; }));
+
+    PressLeft(on.x + 1, on.y);
+    PumpUntil([] { return false; }, 100);
+    MoveCursor(off.x, off.y);
+    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_btnHide.IsHovered(); }))
+        << "dragging off kept the highlight";
+    MoveCursor(on.x, on.y);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(m_dlg->m_btnHide.IsHovered()) << "dragging back highlighted the button";
+    MoveCursor(off.x, off.y);
+    ReleaseLeft(off.x, off.y);
+    PumpUntil([] { return false; }, 100);
+}
+
 // A double click is two clicks: the download button opens its page twice.
 TEST_F(Controls, DoubleClickActsAsTwoClicks)
 {

@@ -171,6 +171,18 @@ void MoveCursor(int x, int y)
     ::SendInput(1, &in, sizeof(INPUT));
 }
 
+void PressLeft(int x, int y)
+{
+    INPUT in = MouseInput(x, y, MOUSEEVENTF_LEFTDOWN);
+    ::SendInput(1, &in, sizeof(INPUT));
+}
+
+void ReleaseLeft(int x, int y)
+{
+    INPUT in = MouseInput(x, y, MOUSEEVENTF_LEFTUP);
+    ::SendInput(1, &in, sizeof(INPUT));
+}
+
 void Click(int x, int y)
 {
     INPUT in[3] = {MouseInput(x, y, 0), MouseInput(x, y, MOUSEEVENTF_LEFTDOWN),

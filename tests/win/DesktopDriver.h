@@ -50,6 +50,9 @@ RECT WindowRect(HWND hwnd);
 // Input through SendInput with absolute positions.
 void MoveCursor(int x, int y);
 void Click(int x, int y);
+// The left button pressed or released at a point (for drags).
+void PressLeft(int x, int y);
+void ReleaseLeft(int x, int y);
 void PressKey(WORD vk);
 void PressKeys(const std::vector<WORD>& chord);  // all down, then all up in reverse
 POINT CursorPos();

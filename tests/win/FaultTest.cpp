@@ -166,12 +166,14 @@ TEST_F(Faults, F4DuringTheClicksSendsTheRestToTheLeftPicture)
 TEST_F(Faults, AnotherProgramHoldsTheHotkeys)
 {
     // This test process takes F3 and F4 first.
-    HWND holder = ::CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND holder =
+        ::CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(::RegisterHotKey(holder, 1, 0, VK_F3));
     ASSERT_TRUE(::RegisterHotKey(holder, 2, 0, VK_F4));
     StartBoardAndAssistant();
     // The buttons still work.
-    ::PostMessageA(m_main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(m_main, IDOK)));
+    ::PostMessageA(m_main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(m_main, IDOK)));
     HWND overlay = WaitForOverlay();
     ASSERT_NE(overlay, nullptr);
     ::SendMessageA(::GetDlgItem(m_main, IDC_HIDE), BM_CLICK, 0, 0);
