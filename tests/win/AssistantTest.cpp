@@ -58,7 +58,7 @@ TEST_F(Assistant, CaptionReportsSearchingAndWatching)
 {
     HWND main = StartAssistant();
     const std::string first = WindowText(main);
-    EXPECT_TRUE(first == "Vellarov1.3" || first.rfind("未探测到Morvenna游戏", 0) == 0) << first;
+    EXPECT_EQ(first, "Vellarov1.3");  // the first second shows the program's name
     EXPECT_TRUE(WaitFor([&] { return WindowText(main).rfind("未探测到Morvenna游戏", 0) == 0; }, 4000));
 
     StartBoard("20,30,800,600");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "DesktopDriver.h"
@@ -268,6 +269,35 @@ TEST_F(Controls, DraggingInOrOutDoesNotHighlight)
     MoveCursor(off.x, off.y);
     ReleaseLeft(off.x, off.y);
     PumpUntil([] { return false; }, 100);
+}
+
+// Every way out of the hover state besides moving away: the leave
+// notification, losing the focus, a cancel-mode request, deactivation and
+// being disabled.
+TEST_F(Controls, EveryWayOfLeavingHover)
+{
+    HWND hide = m_dlg->GetDlgItem(IDC_HIDE);
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"WM_MOUSELEAVE", [&] { ::SendMessageA(hide, WM_MOUSELEAVE, 0, 0); }},
+        {"WM_KILLFOCUS", [&] { ::SendMessageA(hide, WM_KILLFOCUS, 0, 0); }},
+        {"WM_CANCELMODE", [&] { ::SendMessageA(hide, WM_CANCELMODE, 0, 0); }},
+        {"WM_ACTIVATE inactive", [&] { ::SendMessageA(hide, WM_ACTIVATE, WA_INACTIVE, 0); }},
+        {"disabled", [&] { ::EnableWindow(hide, FALSE); }},
+    };
+    for (const Way& way : ways) {
+        ::EnableWindow(hide, TRUE);
+        MoveCursor(5, 1000);
+        PumpUntil([&] { return !m_dlg->m_btnHide.IsHovered(); });
+        HoverOver(IDC_HIDE);
+        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_btnHide.IsHovered() != FALSE; })) << way.name;
+        way.leave();
+        EXPECT_FALSE(m_dlg->m_btnHide.IsHovered()) << way.name;
+    }
+    ::EnableWindow(hide, TRUE);
 }
 
 // A double click is two clicks: the download button opens its page twice.
