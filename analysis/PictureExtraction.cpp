@@ -25,23 +25,6 @@ void WriteU32(uint8_t* p, uint32_t v)
 
 }  // namespace
 
-const char* ExtractStatusText(ExtractStatus status)
-{
-    switch (status) {
-    case ExtractStatus::Ok:
-        return "ok";
-    case ExtractStatus::BadHeader:
-        return "not a 24-bit uncompressed bottom-up bitmap";
-    case ExtractStatus::TooLarge:
-        return "dimensions too large";
-    case ExtractStatus::TooSmall:
-        return "window smaller than 784 x 414 pixels";
-    case ExtractStatus::Truncated:
-        return "pixel data truncated";
-    }
-    return "unknown";
-}
-
 bool DibStride(int64_t width, int bitsPerPixel, uint64_t* stride)
 {
     if (width <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 32 || width > (int64_t{1} << 30)) {

@@ -21,8 +21,6 @@ enum class ExtractStatus {
     Truncated,  // the block is shorter than its header says
 };
 
-const char* ExtractStatusText(ExtractStatus status);
-
 // Bytes in one row of a bitmap of this width and depth, raised to a multiple
 // of 4. False when the width is not positive or the row would not fit.
 bool DibStride(int64_t width, int bitsPerPixel, uint64_t* stride);

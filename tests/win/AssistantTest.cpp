@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -333,6 +334,7 @@ TEST_F(Assistant, HintPassShowsTheCompositeExactlyOverTheLeftPicture)
         return worst <= 1;
     });
     EXPECT_LE(worst, 1) << "largest channel difference between the overlay and the expected composite";
+    std::printf("overlay against the expected composite: largest channel difference %d\n", worst);
     // In hint mode the cursor stays where the player had it.
     EXPECT_EQ(CursorPos().x, 1200);
     EXPECT_EQ(CursorPos().y, 900);
