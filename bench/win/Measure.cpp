@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/resource.h"
 #include "tests/win/DesktopDriver.h"
 
 using namespace desktop;
@@ -37,7 +38,7 @@ double Median(std::vector<double> v)
 HWND MainWindow(DWORD pid)
 {
     for (HWND w : WindowsOf(pid, "#32770")) {
-        if (::GetDlgItem(w, 1005) != nullptr) {
+        if (::GetDlgItem(w, IDC_HIDE) != nullptr) {
             return w;
         }
     }
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     }
 
     // An automatic pass: F3 to the fifth click received by the board.
-    ::SendMessageA(::GetDlgItem(main, 1009), BM_CLICK, 0, 0);
+    ::SendMessageA(::GetDlgItem(main, IDC_RADIO_AUTO), BM_CLICK, 0, 0);
     std::vector<double> automatic;
     for (int i = 0; i < 3; ++i) {
         const std::string start = ReadTextFile(log);
@@ -160,8 +161,8 @@ int main(int argc, char** argv)
                 *std::min_element(f3ToOverlay.begin(), f3ToOverlay.end()),
                 *std::max_element(f3ToOverlay.begin(), f3ToOverlay.end()));
     std::printf(
-        "automatic pass, F3 to the fifth click received, median of 3: %.0f ms (5 x 300 ms of waits "
-        "included)\n",
+        "automatic pass, F3 to the fifth click received, median of 3: %.0f ms (4 x 300 ms of waits "
+        "between the clicks included)\n",
         Median(automatic));
     std::printf("idle processor time while searching: %.3f %% of one core (%.1f ms per minute)\n", searching,
                 searching * 600.0);

@@ -8,14 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "app/resource.h"
 #include "tests/win/DesktopDriver.h"
 
 using namespace desktop;
 
 namespace {
-
-constexpr int kIdcHide = 1005;
-constexpr int kIdcRadioAuto = 1009;
 
 bool SaveBmp(const ScreenImage& image, const std::string& path)
 {
@@ -84,7 +82,7 @@ int main(int argc, char** argv)
     HWND main = nullptr;
     if (!WaitFor([&] {
             for (HWND w : WindowsOf(assistant.Id(), "#32770")) {
-                if (::GetDlgItem(w, kIdcHide) != nullptr) {
+                if (::GetDlgItem(w, IDC_HIDE) != nullptr) {
                     main = w;
                     return true;
                 }
@@ -143,7 +141,7 @@ int main(int argc, char** argv)
     }
 
     // Automatic pass: the five largest differences are clicked.
-    ::SendMessageA(::GetDlgItem(main, kIdcRadioAuto), BM_CLICK, 0, 0);
+    ::SendMessageA(::GetDlgItem(main, IDC_RADIO_AUTO), BM_CLICK, 0, 0);
     PressKey(VK_F3);
     if (!WaitFor(
             [&] {
