@@ -139,4 +139,7 @@ set_tests_properties(win.demo_headless PROPERTIES LABELS wine TIMEOUT 300)
 # Latency and idle cost (./run.sh measure) and where one pass spends its
 # time: measurements, not tests.
 vellaro_wine_program(vellaro_measure PROGRAMS SOURCES bench/win/Measure.cpp)
+add_executable(IdleBaseline WIN32 bench/win/IdleBaseline.cpp)
+set_target_properties(IdleBaseline PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(vellaro_measure IdleBaseline)
 vellaro_wine_program(pass_breakdown IN_PROCESS SOURCES bench/win/PassBreakdown.cpp)

@@ -93,6 +93,23 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
     const DWORD idleSeconds = argc > 2 ? static_cast<DWORD>(std::max(2, std::atoi(argv[2]))) : 20;
 
+    // What a window with a 100 ms timer costs under Wine, with and without
+    // caption rewrites, for comparison.
+    double baseline = 0;
+    double baselineCaption = 0;
+    {
+        Process bare;
+        bare.Start("IdleBaseline.exe", "");
+        Settle(1000);
+        baseline = IdleShare(bare, idleSeconds);
+    }
+    {
+        Process bare;
+        bare.Start("IdleBaseline.exe", "--caption");
+        Settle(1000);
+        baselineCaption = IdleShare(bare, idleSeconds);
+    }
+
     Process assistant;
     if (!assistant.Start("Vellaro.exe", "")) {
         std::fprintf(stderr, "cannot start Vellaro.exe\n");
@@ -168,5 +185,9 @@ int main(int argc, char** argv)
                 searching * 600.0);
     std::printf("idle processor time while tracking: %.3f %% of one core (%.1f ms per minute)\n", tracking,
                 tracking * 600.0);
+    std::printf(
+        "for comparison, a bare window with a 100 ms timer: %.3f %%, rewriting its caption every other tick: "
+        "%.3f %%\n",
+        baseline, baselineCaption);
     return 0;
 }
