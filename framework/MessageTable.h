@@ -108,6 +108,7 @@ private:
                      *result = 0; return true;)},
 #define ON_WM_MOUSEMOVE() VELLARO_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
 #define ON_WM_LBUTTONDOWN() VELLARO_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONDBLCLK() VELLARO_MOUSE_ENTRY(WM_LBUTTONDBLCLK, OnLButtonDblClk)
 #define ON_WM_LBUTTONUP() VELLARO_MOUSE_ENTRY(WM_LBUTTONUP, OnLButtonUp)
 // LRESULT OnMouseLeave()
 #define ON_WM_MOUSELEAVE() \

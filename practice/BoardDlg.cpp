@@ -26,6 +26,7 @@ BEGIN_MESSAGE_TABLE(CBoardDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_COMMAND(IDC_NEXT_PAIR, OnNextPair)
     ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
 END_MESSAGE_TABLE()
@@ -149,6 +150,13 @@ void CBoardDlg::LogClick(POINT screen) const
         std::fprintf(f, "%ld %ld\n", static_cast<long>(screen.x), static_cast<long>(screen.y));
         std::fclose(f);
     }
+}
+
+void CBoardDlg::OnLButtonDblClk(UINT flags, POINT point)
+{
+    // A second press soon after one at the same place arrives as a double
+    // click; for the game it is a click like any other.
+    OnLButtonDown(flags, point);
 }
 
 void CBoardDlg::OnLButtonDown(UINT, POINT point)

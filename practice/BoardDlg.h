@@ -23,6 +23,7 @@ protected:
     void OnPaint();
     BOOL OnEraseBkgnd(HDC dc);
     void OnLButtonDown(UINT flags, POINT point);
+    void OnLButtonDblClk(UINT flags, POINT point);
     void OnNextPair();
     LRESULT OnMouseActivate(WPARAM, LPARAM);
 

@@ -111,7 +111,7 @@ TEST_F(Faults, F3AgainDuringAnAutomaticPass)
     PressKey(VK_F3);
     ASSERT_TRUE(WaitFor([&] { return Clicks() >= 1; }, 5000));
     PressKey(VK_F3);  // a nested pass: five clicks of its own, then the rest of the outer ones
-    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 9; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 9; }, 10000)) << Clicks() << " clicks reached the board";
     Settle(700);
     EXPECT_LE(Clicks(), 10u);
     ExpectResponsive();
