@@ -4,6 +4,7 @@
 #include "analysis/DifferenceMarks.h"
 #include "analysis/PixelBuffer.h"
 #include "app/AssistDlg.h"
+#include "app/RectConversion.h"
 #include "app/resource.h"
 #include "framework/Application.h"
 #include "framework/GdiHandles.h"
@@ -54,8 +55,7 @@ void CAssistDlg::RunAnalysis()
     }
     // 2.-4.
     ::GetWindowRect(m_hGameWnd, &m_rcGame);
-    const ScreenPoint park =
-        ParkingPoint({m_rcGame.left, m_rcGame.top, m_rcGame.right, m_rcGame.bottom}, m_layout);
+    const ScreenPoint park = ParkingPoint(ToScreenRect(m_rcGame), m_layout);
     const POINT parkingPoint{park.x, park.y};
     const BOOL autoMode = m_bAutoMode;
     if (autoMode) {
@@ -150,8 +150,7 @@ void CAssistDlg::ClickRegions(const RegionList& regions, POINT parkingPoint)
 {
     const size_t count = RegionsToClick(regions.size());
     for (size_t i = 0; i < count; ++i) {
-        const ScreenPoint p = RegionClickPoint(
-            regions[i], {m_rcGame.left, m_rcGame.top, m_rcGame.right, m_rcGame.bottom}, m_layout);
+        const ScreenPoint p = RegionClickPoint(regions[i], ToScreenRect(m_rcGame), m_layout);
         ::SetCursorPos(p.x, p.y);
         ::mouse_event(MOUSEEVENTF_LEFTDOWN, static_cast<DWORD>(p.x), static_cast<DWORD>(p.y), 0, 0);
         ::mouse_event(MOUSEEVENTF_LEFTUP, static_cast<DWORD>(p.x), static_cast<DWORD>(p.y), 0, 0);

@@ -38,10 +38,6 @@ inline void Wipe(uint8_t* from, int32_t count)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The search itself, inlined into the collection loop as well.
 inline __attribute__((always_inline)) RegionResult FindNext(uint8_t* diffMap, int32_t width, int32_t height,
                                                             PlanePoint* topLeft, PlanePoint* bottomRight,

@@ -1,5 +1,7 @@
 #include "analysis/PixelBuffer.h"
 
+#include "framework/GdiHandles.h"
+
 namespace {
 PixelBuffer::Transfer g_transfer = ::GetDIBits;
 }  // namespace
@@ -50,7 +52,7 @@ bool PixelBuffer::Fill(HBITMAP bitmap)
     m_nSize = static_cast<size_t>(blockSize);
     WritePackedDibHeader(m_pBytes, info.bmWidth, info.bmHeight);
 
-    HDC screen = ::GetDC(nullptr);
+    gdi::WindowDC screen(nullptr);
     HPALETTE oldPalette =
         ::SelectPalette(screen, static_cast<HPALETTE>(::GetStockObject(DEFAULT_PALETTE)), FALSE);
     ::RealizePalette(screen);
@@ -61,7 +63,6 @@ bool PixelBuffer::Fill(HBITMAP bitmap)
     if (oldPalette != nullptr) {
         ::SelectPalette(screen, oldPalette, FALSE);
     }
-    ::ReleaseDC(nullptr, screen);
     return true;
 }
 

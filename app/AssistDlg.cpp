@@ -6,6 +6,7 @@
 #include "app/WebLinks.h"
 #include "app/resource.h"
 #include "framework/Application.h"
+#include "framework/GdiHandles.h"
 #include "overlay/OverlayWnd.h"
 
 CAssistDlg* g_pAssistDlg = nullptr;
@@ -230,8 +231,7 @@ LRESULT CAssistDlg::OnHotKey(UINT, UINT modifiers, UINT virtualKey)
 void CAssistDlg::OnSysCommand(UINT id, LPARAM)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about;
-        about.DoModal();
+        OnAbout();
         return;
     }
     Default();
@@ -249,15 +249,13 @@ void CAssistDlg::OnPaint()
         Default();
         return;
     }
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    gdi::PaintDC dc(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0);
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
     ::DrawIcon(dc, x, y, m_hIcon);
-    ::EndPaint(m_hWnd, &ps);
 }
 
 HCURSOR CAssistDlg::OnQueryDragIcon()

@@ -4,19 +4,11 @@
 
 #include "app/AssistDlg.h"
 #include "app/GameWindowMatch.h"
+#include "app/RectConversion.h"
 #include "app/StatusCaption.h"
 #include "app/resource.h"
 
 int s_nStatusTick = 0;
-
-namespace {
-
-ScreenRect ToScreenRect(const RECT& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
-
-}  // namespace
 
 BOOL CALLBACK CAssistDlg::EnumGameWindowsProc(HWND hwnd, LPARAM)
 {

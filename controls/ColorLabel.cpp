@@ -38,9 +38,7 @@ void CColorLabel::OnAttached()
 
 void CColorLabel::SetText(const std::string& text)
 {
-    if (text != m_strText) {
-        m_strText = text;
-    }
+    m_strText = text;
 }
 
 void CColorLabel::SetTextColor(COLORREF colour)
@@ -96,9 +94,7 @@ BOOL CColorLabel::OnEraseBkgnd(HDC dc)
 void CColorLabel::OnPaint()
 {
     // Everything is drawn with the background; painting only validates.
-    PAINTSTRUCT ps;
-    ::BeginPaint(m_hWnd, &ps);
-    ::EndPaint(m_hWnd, &ps);
+    gdi::PaintDC validate(m_hWnd);
 }
 
 void CColorLabel::OnMouseMove(UINT, POINT)

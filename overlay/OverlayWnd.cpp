@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/AssistDlg.h"
+#include "app/RectConversion.h"
 #include "app/resource.h"
+#include "overlay/CompositeBlend.h"
 
 namespace {
 
@@ -58,10 +60,8 @@ int COverlayWnd::OnCreate(LPCREATESTRUCTA)
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_HIDEWINDOW);
     ShowWindow(SW_HIDE);
     BuildComposite();
-    const PictureLayout& l = g_pAssistDlg->m_layout;
     m_rcLastGame = g_pAssistDlg->m_rcGame;
-    ::MoveWindow(m_hWnd, m_rcLastGame.left + l.leftOffset, m_rcLastGame.bottom - l.height - l.bottomOffset,
-                 l.width, l.height, TRUE);
+    PlaceOverLeftPicture();
     ShowWindow(SW_SHOW);
     ::SetTimer(m_hWnd, kFollowTimer, kFollowPeriod, nullptr);
     return 0;
@@ -116,10 +116,9 @@ void COverlayWnd::BuildComposite()
         ::SetStretchBltMode(work, oldMode);
     }
 
-    const RECT& game = owner.m_rcGame;
-    ::BitBlt(m_dcPicture, 0, 0, m_nWidth, m_nHeight, screen, game.left + l.leftOffset,
-             game.bottom - l.height - l.bottomOffset, SRCCOPY);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 150, 0};
+    const ScreenPoint picture = LeftPictureOrigin(ToScreenRect(owner.m_rcGame), l);
+    ::BitBlt(m_dcPicture, 0, 0, m_nWidth, m_nHeight, screen, picture.x, picture.y, SRCCOPY);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, kOverlayAlpha, 0};
     ::AlphaBlend(m_dcPicture, 0, 0, m_nWidth, m_nHeight, work, 0, 0, m_nWidth, m_nHeight, blend);
 }
 
@@ -137,10 +136,15 @@ void COverlayWnd::OnTimer(UINT_PTR)
         return;
     }
     m_rcLastGame = game;
-    const PictureLayout& l = g_pAssistDlg->m_layout;
-    ::MoveWindow(m_hWnd, m_rcLastGame.left + l.leftOffset, m_rcLastGame.bottom - l.height - l.bottomOffset,
-                 l.width, l.height, TRUE);
+    PlaceOverLeftPicture();
     Default();
+}
+
+void COverlayWnd::PlaceOverLeftPicture()
+{
+    const PictureLayout& l = g_pAssistDlg->m_layout;
+    const ScreenPoint picture = LeftPictureOrigin(ToScreenRect(m_rcLastGame), l);
+    ::MoveWindow(m_hWnd, picture.x, picture.y, l.width, l.height, TRUE);
 }
 
 void COverlayWnd::OnLButtonDown(UINT, POINT)
@@ -152,14 +156,15 @@ void COverlayWnd::OnLButtonDown(UINT, POINT)
 void COverlayWnd::OnLButtonUp(UINT, POINT point)
 {
     if (m_bButtonDown) {
-        const PictureLayout& l = g_pAssistDlg->m_layout;
-        const int top = m_rcLastGame.bottom - l.height - l.bottomOffset;
-        const POINT target{m_rcLastGame.left + l.leftOffset + l.width + l.gap + point.x, top + point.y};
+        const ScreenRect game = ToScreenRect(m_rcLastGame);
+        const ScreenPoint right = RightPictureOrigin(game, g_pAssistDlg->m_layout);
+        const ScreenPoint left = LeftPictureOrigin(game, g_pAssistDlg->m_layout);
+        const POINT target{right.x + point.x, right.y + point.y};
         ::SetCursorPos(target.x, target.y);
         ::mouse_event(MOUSEEVENTF_LEFTDOWN, target.x, target.y, 0, 0);
         ::mouse_event(MOUSEEVENTF_LEFTUP, target.x, target.y, 0, 0);
         ::Sleep(5);
-        ::SetCursorPos(m_rcLastGame.left + l.leftOffset + point.x, top + point.y);
+        ::SetCursorPos(left.x + point.x, left.y + point.y);
         m_bButtonDown = 0;
     }
     Default();

@@ -35,6 +35,8 @@ protected:
 
 private:
     void BuildComposite();
+    // Moves the window over the left picture of the game at m_rcLastGame.
+    void PlaceOverLeftPicture();
 
     int m_bButtonDown = 0;
     gdi::DeviceContext m_dcPicture;
