@@ -35,27 +35,6 @@ double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-HWND MainWindow(DWORD pid)
-{
-    for (HWND w : WindowsOf(pid, "#32770")) {
-        if (::GetDlgItem(w, IDC_HIDE) != nullptr) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-HWND VisibleOverlay(DWORD pid, HWND main)
-{
-    for (HWND w : WindowsOf(pid, "#32770")) {
-        const RECT r = WindowRect(w);
-        if (w != main && r.right - r.left == 381 && r.bottom - r.top == 286) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 double CpuMs(const Process& p)
 {
     HANDLE h = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, p.Id());
@@ -116,7 +95,7 @@ int main(int argc, char** argv)
         return 1;
     }
     HWND main = nullptr;
-    WaitFor([&] { return (main = MainWindow(assistant.Id())) != nullptr; });
+    WaitFor([&] { return (main = AssistantMainWindow(assistant.Id())) != nullptr; });
     Settle(1000);
     const double searching = IdleShare(assistant, idleSeconds);
 
@@ -134,7 +113,7 @@ int main(int argc, char** argv)
         PressKey(VK_F3);
         HWND overlay = nullptr;
         while (NowMs() - t0 < 5000) {
-            overlay = VisibleOverlay(assistant.Id(), main);
+            overlay = AssistantOverlay(assistant.Id(), main);
             if (overlay != nullptr && overlay != previous && ::IsWindowVisible(overlay)) {
                 break;
             }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "analysis/PixelBuffer.h"
@@ -17,60 +17,9 @@
 #include "overlay/OverlayWnd.h"
 #include "practice/BoardDlg.h"
 
+using namespace desktop;
+
 namespace {
-
-void Pump()
-{
-    desktop::PumpThreadMessages();
-}
-
-void PumpFor(DWORD ms)
-{
-    const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < ms) {
-        Pump();
-        ::Sleep(2);
-    }
-}
-
-std::string TempPath(const char* name)
-{
-    char dir[MAX_PATH] = {};
-    ::GetTempPathA(MAX_PATH, dir);
-    std::string path =
-        std::string(dir) + "vellaro-pass-" + std::to_string(::GetCurrentProcessId()) + "-" + name;
-    ::DeleteFileA(path.c_str());
-    return path;
-}
-
-std::vector<POINT> ReadClicks(const std::string& path)
-{
-    std::vector<POINT> clicks;
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
-        return clicks;
-    }
-    long x = 0;
-    long y = 0;
-    while (std::fscanf(f, "%ld %ld", &x, &y) == 2) {
-        clicks.push_back(POINT{x, y});
-    }
-    std::fclose(f);
-    return clicks;
-}
-
-BOOL CALLBACK CountWindow(HWND, LPARAM lParam)
-{
-    ++*reinterpret_cast<int*>(lParam);
-    return TRUE;
-}
-
-int ThreadWindowCount()
-{
-    int n = 0;
-    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&n));
-    return n;
-}
 
 class AnalysisPass : public ::testing::Test {
 protected:
@@ -78,21 +27,21 @@ protected:
     {
         BoardOptions options;
         std::string problem;
-        m_log = TempPath("clicks.log");
+        m_log = TempFile("pass-clicks.log");
         ASSERT_TRUE(ParseBoardOptions(std::string("--rect 20,30,800,600 ") + extra, &options, &problem));
         options.clickLog = m_log;
         m_board = std::make_unique<CBoardDlg>(options);
         ASSERT_TRUE(m_board->Create(nullptr));
         m_board->ShowWindow(SW_SHOWNORMAL);
         ::UpdateWindow(*m_board);
-        PumpFor(50);
+        Settle(50);
     }
 
     void StartAssistant()
     {
         m_dlg = std::make_unique<CAssistDlg>();
         ASSERT_TRUE(m_dlg->Create(nullptr));
-        PumpFor(50);
+        Settle(50);
         ASSERT_EQ(m_dlg->m_hGameWnd, static_cast<HWND>(*m_board));
     }
 
@@ -106,7 +55,7 @@ protected:
             m_board->DestroyWindow();
             m_board.reset();
         }
-        Pump();
+        PumpThreadMessages();
         // The overlay went with its owner and freed itself.
         EXPECT_EQ(COverlayWnd::LiveCount(), 0);
     }
@@ -152,7 +101,7 @@ TEST_F(AnalysisPass, HintPassLeavesAVisibleOverlayAndNoPlanes)
     EXPECT_NE(static_cast<HWND>(*m_dlg->m_pOverlay), first);
     EXPECT_FALSE(::IsWindow(first));
     EXPECT_EQ(COverlayWnd::LiveCount(), 1);
-    PumpFor(100);
+    Settle(100);
     EXPECT_TRUE(ReadClicks(m_log).empty());
 }
 
@@ -180,7 +129,7 @@ TEST_F(AnalysisPass, AutomaticPassWithoutDifferencesClicksNothing)
     m_dlg->OnAnalyze();
     const DWORD took = ::GetTickCount() - start;
     ExpectNoPlanes();
-    PumpFor(100);
+    Settle(100);
     EXPECT_TRUE(ReadClicks(m_log).empty());
     POINT cursor;
     ::GetCursorPos(&cursor);
@@ -216,7 +165,7 @@ TEST_F(AnalysisPass, UnusableGameWindowsAreRefusedSafely)
     ::MoveWindow(*m_board, 20, 30, 800, 600, TRUE);
 
     ::ShowWindow(*m_board, SW_MINIMIZE);
-    PumpFor(50);
+    Settle(50);
     m_dlg->RunAnalysis();
     ExpectNoPlanes();
     EXPECT_EQ(m_dlg->m_pOverlay, overlay);
@@ -238,7 +187,7 @@ TEST_F(AnalysisPass, NestedPassDuringTheClicks)
     m_dlg->SelectAutoMode();
     ::PostMessageA(*m_dlg, WM_HOTKEY, IDHK_ANALYSE, MAKELPARAM(0, VK_F3));
     m_dlg->OnAnalyze();
-    PumpFor(100);
+    Settle(100);
     ExpectNoPlanes();
     // The nested pass clicks five times and the outer pass its last four; the
     // outer pass's first click was still queued for the overlay that the
@@ -267,7 +216,7 @@ TEST_F(AnalysisPass, TickFreesPlanesWhenTheGameGoes)
     m_dlg->SendMessage(WM_TIMER, IDT_TRACK, 0);
     ExpectNoPlanes();
     EXPECT_EQ(m_dlg->m_hGameWnd, nullptr);
-    PumpFor(120);  // the overlay's own timer runs and finds nothing to follow
+    Settle(120);  // the overlay's own timer runs and finds nothing to follow
     RECT after;
     ::GetWindowRect(*overlay, &after);
     EXPECT_TRUE(::EqualRect(&before, &after));
@@ -279,14 +228,14 @@ TEST_F(AnalysisPass, ManyPassesKeepResourceCountsFlat)
     StartBoard();
     StartAssistant();
     m_dlg->OnAnalyze();
-    PumpFor(20);
+    Settle(20);
     const long holders = gdi::LiveHandleCount();
     const int windows = ThreadWindowCount();
     const DWORD gdiObjects = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
     const DWORD userObjects = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
     for (int i = 0; i < 200; ++i) {
         m_dlg->OnAnalyze();
-        Pump();
+        PumpThreadMessages();
     }
     EXPECT_EQ(gdi::LiveHandleCount(), holders);
     EXPECT_EQ(ThreadWindowCount(), windows);
@@ -295,10 +244,6 @@ TEST_F(AnalysisPass, ManyPassesKeepResourceCountsFlat)
     EXPECT_EQ(::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS), userObjects);
     ExpectNoPlanes();
 }
-
-}  // namespace
-
-namespace {
 
 int WINAPI FailingTransfer(HDC, HBITMAP, UINT, UINT, LPVOID, LPBITMAPINFO, UINT)
 {
@@ -315,7 +260,7 @@ TEST_F(AnalysisPass, FailedPixelTransferFindsNothing)
     PixelBuffer::SetTransferForTesting(FailingTransfer);
     m_dlg->OnAnalyze();
     PixelBuffer::SetTransferForTesting(nullptr);
-    PumpFor(100);
+    Settle(100);
     ExpectNoPlanes();
     EXPECT_TRUE(ReadClicks(m_log).empty());
     ASSERT_NE(m_dlg->m_pOverlay, nullptr);
@@ -338,7 +283,7 @@ TEST_F(AnalysisPass, OverlayReplacedWhileAClickIsPending)
     m_dlg->OnAnalyze();
     EXPECT_FALSE(::IsWindow(first));
     ::SendMessageA(*m_dlg->m_pOverlay, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
-    PumpFor(100);
+    Settle(100);
     EXPECT_TRUE(ReadClicks(m_log).empty());
     EXPECT_EQ(COverlayWnd::LiveCount(), 1);
 }

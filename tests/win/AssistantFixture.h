@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,18 +24,6 @@ inline int CountOccurrences(const std::string& text, const std::string& what)
         ++n;
     }
     return n;
-}
-
-inline std::vector<POINT> ReadClicks(const std::string& path)
-{
-    std::vector<POINT> clicks;
-    std::istringstream in(ReadTextFile(path));
-    long x = 0;
-    long y = 0;
-    while (in >> x >> y) {
-        clicks.push_back(POINT{x, y});
-    }
-    return clicks;
 }
 
 class Assistant : public ::testing::Test {
@@ -61,15 +48,7 @@ protected:
     HWND StartAssistant()
     {
         EXPECT_TRUE(m_assistant.Start("Vellaro.exe", ""));
-        EXPECT_TRUE(WaitFor([&] {
-            for (HWND w : WindowsOf(m_assistant.Id(), "#32770")) {
-                if (::GetDlgItem(w, IDC_HIDE) != nullptr) {
-                    m_main = w;
-                    return true;
-                }
-            }
-            return false;
-        }));
+        EXPECT_TRUE(WaitFor([&] { return (m_main = AssistantMainWindow(m_assistant.Id())) != nullptr; }));
         return m_main;
     }
 
@@ -95,17 +74,7 @@ protected:
         WaitFor([&] { return !::IsWindow(box) || !::IsWindowVisible(box); });
     }
 
-    HWND Overlay()
-    {
-        for (HWND w : WindowsOf(m_assistant.Id(), "#32770")) {
-            const RECT r = WindowRect(w);
-            if (w != m_main && r.right - r.left == kGameLayout.width &&
-                r.bottom - r.top == kGameLayout.height) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
+    HWND Overlay() { return AssistantOverlay(m_assistant.Id(), m_main); }
 
     HWND WaitForOverlay()
     {

@@ -17,22 +17,6 @@ using namespace desktop;
 
 namespace {
 
-// Polls with the test thread's own messages dispatched in between.
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 3000)
-{
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        PumpThreadMessages();
-        if (condition()) {
-            return true;
-        }
-        if (::GetTickCount() - start > timeoutMs) {
-            return false;
-        }
-        ::Sleep(5);
-    }
-}
-
 class Controls : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,7 +25,7 @@ protected:
         m_dlg = std::make_unique<CAssistDlg>();
         ASSERT_TRUE(m_dlg->Create(nullptr));
         ::SetWindowPos(*m_dlg, HWND_TOPMOST, 600, 100, 0, 0, SWP_NOSIZE);
-        PumpUntil([] { return false; }, 150);
+        Settle(150);
     }
     void TearDown() override
     {
@@ -82,9 +66,9 @@ TEST_F(Controls, ButtonFrameAtRestHoveredAndPressed)
     EXPECT_EQ(rest.At(w - 1, h - 1), face);
 
     HoverOver(IDC_HIDE);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_btnHide.IsHovered(); }));
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->m_btnHide.IsHovered(); }));
     ScreenImage hover;
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         hover = Item(IDC_HIDE);
         return hover.At(0, 0) == light;
     }));
@@ -95,7 +79,7 @@ TEST_F(Controls, ButtonFrameAtRestHoveredAndPressed)
     // Pressed: sunken frame, and the icon moved one pixel right and down.
     ::SendMessageA(m_dlg->GetDlgItem(IDC_HIDE), BM_SETSTATE, TRUE, 0);
     ScreenImage pressed;
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         pressed = Item(IDC_HIDE);
         return pressed.At(0, 0) == dark;
     }));
@@ -115,8 +99,8 @@ TEST_F(Controls, ButtonFrameAtRestHoveredAndPressed)
 
     // Leaving ends the hover: no frame again.
     MoveCursor(5, 1000);
-    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_btnHide.IsHovered(); }));
-    EXPECT_TRUE(PumpUntil([&] { return Item(IDC_HIDE).At(0, 0) == face; }));
+    EXPECT_TRUE(WaitFor([&] { return !m_dlg->m_btnHide.IsHovered(); }));
+    EXPECT_TRUE(WaitFor([&] { return Item(IDC_HIDE).At(0, 0) == face; }));
 }
 
 TEST_F(Controls, GrayIdleIconAtRestColouredOnHover)
@@ -133,12 +117,12 @@ TEST_F(Controls, GrayIdleIconAtRestColouredOnHover)
         return n;
     };
     ScreenImage rest;
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         rest = Item(IDC_HIDE);
         return colouredPixels(rest) == 0;
     }));
     HoverOver(IDC_HIDE);
-    EXPECT_TRUE(PumpUntil([&] { return colouredPixels(Item(IDC_HIDE)) > 20; }));
+    EXPECT_TRUE(WaitFor([&] { return colouredPixels(Item(IDC_HIDE)) > 20; }));
 }
 
 TEST_F(Controls, DisabledButtonHasAnEmbossedCaption)
@@ -151,7 +135,7 @@ TEST_F(Controls, DisabledButtonHasAnEmbossedCaption)
 
     ::EnableWindow(m_dlg->GetDlgItem(IDC_HIDE), FALSE);
     ScreenImage disabled;
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         disabled = Item(IDC_HIDE);
         return disabled.Count(dark) > 10;
     }));
@@ -180,7 +164,7 @@ TEST_F(Controls, LabelColoursNormalAndHovered)
     const COLORREF normal = RGB(162, 162, 162);
     const COLORREF hover = RGB(231, 193, 60);
     ScreenImage rest;
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         rest = Item(IDC_TIP_HIDE);
         return rest.Count(normal) > 30;
     }));
@@ -188,14 +172,14 @@ TEST_F(Controls, LabelColoursNormalAndHovered)
 
     HoverOver(IDC_TIP_HIDE);
     ScreenImage hovered;
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         hovered = Item(IDC_TIP_HIDE);
         return hovered.Count(hover) > 30;
     }));
     EXPECT_EQ(hovered.Count(normal), 0);
 
     MoveCursor(5, 1000);
-    EXPECT_TRUE(PumpUntil([&] { return Item(IDC_TIP_HIDE).Count(normal) > 30; }));
+    EXPECT_TRUE(WaitFor([&] { return Item(IDC_TIP_HIDE).Count(normal) > 30; }));
 }
 
 TEST_F(Controls, TipNextToThePointerWithItsSizeAndGround)
@@ -204,7 +188,7 @@ TEST_F(Controls, TipNextToThePointerWithItsSizeAndGround)
     const POINT at{label.left + 4, label.top + 3};
     MoveCursor(at.x, at.y);
     CLabelTip* tip = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         tip = m_dlg->m_lblHintMode.Tip();
         return tip != nullptr && tip->IsWindowVisible();
     }));
@@ -226,15 +210,15 @@ TEST_F(Controls, TipNextToThePointerWithItsSizeAndGround)
     EXPECT_NE(::GetFocus(), static_cast<HWND>(*tip));
 
     MoveCursor(5, 1000);
-    EXPECT_TRUE(PumpUntil([&] { return !tip->IsWindowVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return !tip->IsWindowVisible(); }));
 }
 
 TEST_F(Controls, LabelWithoutItemsMakesItsTipButNeverShowsIt)
 {
     HoverOver(IDC_TIP_EXIT);
     CLabelTip* tip = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (tip = m_dlg->m_lblExitTip.Tip()) != nullptr; }));
-    PumpUntil([] { return false; }, 150);
+    ASSERT_TRUE(WaitFor([&] { return (tip = m_dlg->m_lblExitTip.Tip()) != nullptr; }));
+    Settle(150);
     EXPECT_FALSE(tip->IsWindowVisible());
 }
 
@@ -249,26 +233,25 @@ TEST_F(Controls, DraggingInOrOutDoesNotHighlight)
     const POINT off{dialog.right - 10, (hide.top + hide.bottom) / 2};  // the dialog's own ground
 
     MoveCursor(off.x, off.y);
-    PumpUntil([] { return false; }, 100);
+    Settle(100);
     PressLeft(off.x, off.y);
     MoveCursor(on.x, on.y);
-    PumpUntil([] { return false; }, 200);
+    Settle(200);
     EXPECT_FALSE(m_dlg->m_btnHide.IsHovered()) << "a drag coming in highlighted the button";
     ReleaseLeft(on.x, on.y);
     MoveCursor(on.x + 1, on.y);
-    EXPECT_TRUE(PumpUntil([&] { return m_dlg->m_btnHide.IsHovered() != FALSE; }));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->m_btnHide.IsHovered() != FALSE; }));
 
     PressLeft(on.x + 1, on.y);
-    PumpUntil([] { return false; }, 100);
+    Settle(100);
     MoveCursor(off.x, off.y);
-    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_btnHide.IsHovered(); }))
-        << "dragging off kept the highlight";
+    EXPECT_TRUE(WaitFor([&] { return !m_dlg->m_btnHide.IsHovered(); })) << "dragging off kept the highlight";
     MoveCursor(on.x, on.y);
-    PumpUntil([] { return false; }, 200);
+    Settle(200);
     EXPECT_FALSE(m_dlg->m_btnHide.IsHovered()) << "dragging back highlighted the button";
     MoveCursor(off.x, off.y);
     ReleaseLeft(off.x, off.y);
-    PumpUntil([] { return false; }, 100);
+    Settle(100);
 }
 
 // Every way out of the hover state besides moving away: the leave
@@ -291,9 +274,9 @@ TEST_F(Controls, EveryWayOfLeavingHover)
     for (const Way& way : ways) {
         ::EnableWindow(hide, TRUE);
         MoveCursor(5, 1000);
-        PumpUntil([&] { return !m_dlg->m_btnHide.IsHovered(); });
+        WaitFor([&] { return !m_dlg->m_btnHide.IsHovered(); });
         HoverOver(IDC_HIDE);
-        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_btnHide.IsHovered() != FALSE; })) << way.name;
+        ASSERT_TRUE(WaitFor([&] { return m_dlg->m_btnHide.IsHovered() != FALSE; })) << way.name;
         way.leave();
         EXPECT_FALSE(m_dlg->m_btnHide.IsHovered()) << way.name;
     }
@@ -318,10 +301,10 @@ TEST_F(Controls, DoubleClickActsAsTwoClicks)
     const int x = (r.left + r.right) / 2;
     const int y = (r.top + r.bottom) / 2;
     MoveCursor(x, y);
-    PumpUntil([&] { return m_dlg->m_btnDunmarrow.IsHovered() != FALSE; });
+    WaitFor([&] { return m_dlg->m_btnDunmarrow.IsHovered() != FALSE; });
     Click(x, y);
     Click(x, y);
-    EXPECT_TRUE(PumpUntil([&] { return pages() == before + 2; }));
+    EXPECT_TRUE(WaitFor([&] { return pages() == before + 2; }));
 }
 
 // A button made from a check box keeps a check state of its own; the main

@@ -1,5 +1,7 @@
 #include "DesktopDriver.h"
 
+#include "analysis/PictureLayout.h"
+#include "app/resource.h"
 #include "framework/Dialog.h"
 
 #include <cstdio>
@@ -92,6 +94,12 @@ struct FindState {
     std::vector<HWND> found;
 };
 
+BOOL CALLBACK CountWindow(HWND, LPARAM lParam)
+{
+    ++*reinterpret_cast<int*>(lParam);
+    return TRUE;
+}
+
 BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lParam)
 {
     FindState* state = reinterpret_cast<FindState*>(lParam);
@@ -147,6 +155,35 @@ HWND FirstWindowOf(DWORD processId, const char* className, const char* caption)
 {
     const std::vector<HWND> found = WindowsOf(processId, className, caption);
     return found.empty() ? nullptr : found.front();
+}
+
+int ThreadWindowCount()
+{
+    int n = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+HWND AssistantMainWindow(DWORD processId)
+{
+    for (HWND w : WindowsOf(processId, "#32770")) {
+        if (::GetDlgItem(w, IDC_HIDE) != nullptr) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+HWND AssistantOverlay(DWORD processId, HWND mainWindow)
+{
+    for (HWND w : WindowsOf(processId, "#32770")) {
+        const RECT r = WindowRect(w);
+        if (w != mainWindow && r.right - r.left == kGameLayout.width &&
+            r.bottom - r.top == kGameLayout.height) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 std::string WindowText(HWND hwnd)
@@ -298,6 +335,18 @@ std::string ReadTextFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<POINT> ReadClicks(const std::string& path)
+{
+    std::vector<POINT> clicks;
+    std::istringstream in(ReadTextFile(path));
+    long x = 0;
+    long y = 0;
+    while (in >> x >> y) {
+        clicks.push_back(POINT{x, y});
+    }
+    return clicks;
 }
 
 std::string OpenedUrlLog()

@@ -47,6 +47,14 @@ HWND FirstWindowOf(DWORD processId, const char* className, const char* caption =
 std::string WindowText(HWND hwnd);
 RECT WindowRect(HWND hwnd);
 
+// Windows of this thread, for leak checks.
+int ThreadWindowCount();
+
+// The assistant's windows in process `processId`: its main dialog (the one
+// with the hide button) and its overlay (a dialog of a picture's size), or null.
+HWND AssistantMainWindow(DWORD processId);
+HWND AssistantOverlay(DWORD processId, HWND mainWindow);
+
 // Input through SendInput with absolute positions.
 void MoveCursor(int x, int y);
 void Click(int x, int y);
@@ -76,6 +84,8 @@ ScreenImage CaptureScreen(const RECT& rect);
 std::string ExeDirectory();
 std::string TempFile(const std::string& name);  // a fresh file name in the temp folder
 std::string ReadTextFile(const std::string& path);
+// The clicks a practice board logged (--log), in screen coordinates.
+std::vector<POINT> ReadClicks(const std::string& path);
 // The file that records web pages opened under this Wine session, or "".
 std::string OpenedUrlLog();
 

@@ -16,17 +16,6 @@
 
 namespace {
 
-void Pump()
-{
-    desktop::PumpThreadMessages();
-}
-
-BOOL CALLBACK CountWindow(HWND, LPARAM lParam)
-{
-    ++*reinterpret_cast<int*>(lParam);
-    return TRUE;
-}
-
 // Bytes in use in all of the process's heaps (the C runtime's among them).
 SIZE_T HeapBytesInUse()
 {
@@ -59,7 +48,7 @@ Counts Measure()
 {
     Counts c{};
     c.holders = gdi::LiveHandleCount();
-    ::EnumThreadWindows(::GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&c.windows));
+    c.windows = desktop::ThreadWindowCount();
     c.gdi = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
     c.user = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
     PROCESS_MEMORY_COUNTERS_EX memory{};
@@ -79,17 +68,17 @@ TEST(Soak, AThousandPassesLeaveNothingBehind)
     board.ShowWindow(SW_SHOW);
     CAssistDlg dlg;
     ASSERT_TRUE(dlg.Create(nullptr));
-    Pump();
+    desktop::PumpThreadMessages();
     ASSERT_EQ(dlg.m_hGameWnd, static_cast<HWND>(board));
 
     // The first pass makes what stays (the overlay and its composite).
     dlg.OnAnalyze();
-    Pump();
+    desktop::PumpThreadMessages();
     const Counts first = Measure();
     const int passes = ::GetEnvironmentVariableA("VELLARO_SOAK_SHORT", nullptr, 0) != 0 ? 50 : 1000;
     for (int i = 0; i < passes; ++i) {
         dlg.OnAnalyze();
-        Pump();
+        desktop::PumpThreadMessages();
         ASSERT_EQ(dlg.m_pLeftPlane, nullptr);
         ASSERT_EQ(dlg.m_pRightPlane, nullptr);
     }
@@ -112,7 +101,7 @@ TEST(Soak, AThousandPassesLeaveNothingBehind)
 
     dlg.DestroyWindow();
     board.DestroyWindow();
-    Pump();
+    desktop::PumpThreadMessages();
     EXPECT_EQ(COverlayWnd::LiveCount(), 0);
 }
 

@@ -80,15 +80,7 @@ int main(int argc, char** argv)
         return Fail("cannot start Vellaro.exe");
     }
     HWND main = nullptr;
-    if (!WaitFor([&] {
-            for (HWND w : WindowsOf(assistant.Id(), "#32770")) {
-                if (::GetDlgItem(w, IDC_HIDE) != nullptr) {
-                    main = w;
-                    return true;
-                }
-            }
-            return false;
-        })) {
+    if (!WaitFor([&] { return (main = AssistantMainWindow(assistant.Id())) != nullptr; })) {
         return Fail("the assistant did not appear");
     }
     if (!WaitFor([&] { return WindowRect(main).left == WindowRect(boardWnd).right + 5; })) {
@@ -104,16 +96,7 @@ int main(int argc, char** argv)
     // Hint pass.
     PressKey(VK_F3);
     HWND overlay = nullptr;
-    if (!WaitFor([&] {
-            for (HWND w : WindowsOf(assistant.Id(), "#32770")) {
-                const RECT r = WindowRect(w);
-                if (w != main && r.right - r.left == 381 && r.bottom - r.top == 286) {
-                    overlay = w;
-                    return true;
-                }
-            }
-            return false;
-        })) {
+    if (!WaitFor([&] { return (overlay = AssistantOverlay(assistant.Id(), main)) != nullptr; })) {
         return Fail("no overlay after F3");
     }
     Settle(300);
