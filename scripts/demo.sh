@@ -16,11 +16,6 @@ source "$ROOT/scripts/wine-session.sh"
 trap wine_session_stop EXIT
 trap 'exit 130' INT TERM
 
-win_path() {
-    local p="$1"
-    echo "Z:${p//\//\\}"
-}
-
 if [ -n "${DISPLAY:-}" ]; then
     wine_session_start "$TREE/demo" no "$ARCH"
     cd "$TREE"
@@ -36,7 +31,7 @@ wine_session_start "$TREE/demo" yes "$ARCH"
 mkdir -p "$OUT"
 rm -f "$OUT"/*.bmp "$OUT"/*.png
 cd "$TREE"
-if ! LC_ALL=zh_CN.UTF-8 "$VELLARO_WINE" DemoRound.exe "$(win_path "$OUT")" </dev/null; then
+if ! LC_ALL=zh_CN.UTF-8 "$VELLARO_WINE" DemoRound.exe "$(wine_path "$OUT")" </dev/null; then
     echo "demo: the scripted round failed" >&2
     exit 1
 fi

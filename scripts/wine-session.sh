@@ -15,6 +15,12 @@ wine_can_run_32bit() {
 VELLARO_XVFB_PID=""
 VELLARO_WINESERVER_STARTED=""
 
+# A Linux path as Wine programs see it.
+wine_path() {
+    local p="$1"
+    echo "Z:${p//\//\\}"
+}
+
 wine_session_start() {
     local build_dir="$1"
     local want_own_display="${2:-yes}"
@@ -85,7 +91,7 @@ REC
         '"宋体"="WenQuanYi Zen Hei Sharp"' \
         '"SimSun"="WenQuanYi Zen Hei Sharp"' '' |
         iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
-    "$VELLARO_WINE" regedit /S "Z:${reg//\//\\}" </dev/null >/dev/null 2>&1 || true
+    "$VELLARO_WINE" regedit /S "$(wine_path "$reg")" </dev/null >/dev/null 2>&1 || true
 }
 
 wine_session_stop() {
