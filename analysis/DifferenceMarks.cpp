@@ -1,4 +1,4 @@
-#include "DifferenceMarks.h"
+#include "analysis/DifferenceMarks.h"
 
 #include <cstddef>
 #include <cstring>
@@ -13,7 +13,8 @@ namespace {
 // take the nine-sum path.
 constexpr int32_t kMaxColumnBuffer = 4096;
 
-// Step 1: left[k] = 0 where left is strictly brighter, else 255; right all 255.
+// The raw marks: left[k] = 0 where left is strictly brighter, else 255; right
+// all 255, ready for the vote.
 void RawMarks(uint8_t* left, uint8_t* right, size_t count)
 {
     size_t k = 0;
@@ -31,7 +32,7 @@ void RawMarks(uint8_t* left, uint8_t* right, size_t count)
     std::memset(right, kUnmarked, count);
 }
 
-// Step 2 for one row, the plain way: 0 where the nine marks sum below 1485
+// The vote for one row, the plain way: 0 where the nine marks sum below 1485
 // (at least four of them are 0).
 void VoteRowDirect(const uint8_t* above, const uint8_t* here, const uint8_t* below, uint8_t* out, size_t w)
 {
@@ -88,7 +89,7 @@ void MarkDifferences(uint8_t* leftPlane, uint8_t* rightPlane, int32_t width, int
     RawMarks(leftPlane, rightPlane, w * static_cast<size_t>(height));
 
     // The vote reads only the MarkImage and writes only the DiffMap, whose
-    // frame keeps the 255 of step 1.
+    // frame keeps the 255 of the raw marks.
     uint8_t ones[kMaxColumnBuffer];
     for (int32_t r = 1; r + 1 < height; ++r) {
         const uint8_t* above = leftPlane + static_cast<size_t>(r - 1) * w;

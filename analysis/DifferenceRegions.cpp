@@ -1,11 +1,13 @@
-#include "DifferenceRegions.h"
+#include "analysis/DifferenceRegions.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-inline uint8_t* MapRow(uint8_t* map, int32_t width, int32_t height, int32_t y)
+// Row y (picture row, from the top) of a bottom-up map.
+template <typename Byte>
+inline Byte* MapRow(Byte* map, int32_t width, int32_t height, int32_t y)
 {
     return map + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width);
 }
@@ -38,88 +40,108 @@ inline void Wipe(uint8_t* from, int32_t count)
     }
 }
 
-// The search itself, inlined into the collection loop as well.
-inline __attribute__((always_inline)) RegionResult FindNext(uint8_t* diffMap, int32_t width, int32_t height,
-                                                            PlanePoint* topLeft, PlanePoint* bottomRight,
-                                                            RegionCursor* cursor)
+#define VELLARO_INLINE inline __attribute__((always_inline))
+
+// The seed of the next region: the first 0 in reading order from the
+// picture's top-left corner, or from where the cursor says the previous call
+// stopped. False when the map holds no 0; the cursor then points past the end.
+VELLARO_INLINE bool FindSeed(const uint8_t* diffMap, int32_t width, int32_t height, RegionCursor* cursor,
+                             int32_t* top, int32_t* left)
 {
-    if (width <= 0 || height <= 0) {
-        return kNoMoreRegions;
-    }
-    // 1. Seed: the first 0 in reading order from the picture's top-left corner.
     int32_t y = cursor != nullptr ? cursor->y : 0;
     int32_t x = cursor != nullptr ? cursor->x : 0;
     if (y < 0 || x < 0 || x > width) {
         y = 0;  // a cursor that cannot be right: search from the top
         x = 0;
     }
-    int32_t top = -1;
-    int32_t left = -1;
+    bool found = false;
     for (; y < height; ++y, x = 0) {
         const int32_t hit = FindZero(MapRow(diffMap, width, height, y) + x, width - x);
         if (hit >= 0) {
-            top = y;
-            left = x + hit;
+            *top = y;
+            *left = x + hit;
+            found = true;
             break;
         }
     }
     if (cursor != nullptr) {
-        cursor->y = top < 0 ? height : top;
-        cursor->x = top < 0 ? 0 : left;
+        cursor->y = found ? *top : height;
+        cursor->x = found ? *left : 0;
     }
-    if (top < 0) {
-        return kNoMoreRegions;
+    return found;
+}
+
+// A seed with no 0 right of it and none below it or below-left makes a box of
+// its own pixel only: the rule's answer, known without walking the rows.
+VELLARO_INLINE bool IsIsolatedSeed(const uint8_t* seedRow, int32_t width, int32_t height, int32_t top,
+                                   int32_t left)
+{
+    if (left + 1 < width && seedRow[left + 1] == 0) {
+        return false;
     }
-
-    uint8_t* seedRow = MapRow(diffMap, width, height, top);
-
-    // An isolated pixel (no 0 right of it, none below it or below-left) makes
-    // a 1 x 1 box: the rule's answer, found without walking the rows.
-    if ((left + 1 >= width || seedRow[left + 1] != 0) &&
-        (top + 1 >= height ||
-         (seedRow[-width + left] != 0 && (left == 0 || seedRow[-width + left - 1] != 0)))) {
-        seedRow[left] = 255;
-        return kRegionTooSmall;
+    if (top + 1 >= height) {
+        return true;
     }
+    const uint8_t* below = seedRow - width;  // rows are stored bottom-up
+    return below[left] != 0 && (left == 0 || below[left - 1] != 0);
+}
 
-    // 2. First run along the seed row.
-    int32_t right = left;
-    while (right + 1 < width && seedRow[right + 1] == 0) {
-        ++right;
-    }
-
-    // 3. Grow downward while the row has a 0 between left - 1 and right.
-    int32_t bottom = height - 1;
-    for (y = top; y < height; ++y) {
+// Grows the box down from the seed row while a row has a 0 between left - 1
+// and right, widening it where that row's run of 0 holds the box's left or
+// right column. Returns the last row of the box.
+VELLARO_INLINE int32_t GrowDown(uint8_t* diffMap, int32_t width, int32_t height, int32_t top, int32_t* left,
+                                int32_t* right)
+{
+    for (int32_t y = top; y < height; ++y) {
         const uint8_t* row = MapRow(diffMap, width, height, y);
-        const int32_t from = left > 0 ? left - 1 : 0;
-        if (FindZero(row + from, right - from + 1) < 0) {
-            bottom = y - 1;
-            break;
+        const int32_t from = *left > 0 ? *left - 1 : 0;
+        if (FindZero(row + from, *right - from + 1) < 0) {
+            return y - 1;
         }
-        int32_t newLeft = left;
-        int32_t newRight = right;
-        if (row[left] == 0) {
+        int32_t newLeft = *left;
+        int32_t newRight = *right;
+        if (row[*left] == 0) {
             while (newLeft > 0 && row[newLeft - 1] == 0) {
                 --newLeft;
             }
         }
-        if (row[right] == 0) {
+        if (row[*right] == 0) {
             while (newRight + 1 < width && row[newRight + 1] == 0) {
                 ++newRight;
             }
         }
-        left = newLeft;
-        right = newRight;
+        *left = newLeft;
+        *right = newRight;
     }
+    return height - 1;
+}
 
-    // 4. Wipe the whole box, whatever its size.
+// The search itself, inlined into the collection loop as well: seed, the run
+// along the seed row, growth downward, then the whole box is wiped, whatever
+// its size, and its pixel count decides whether it is a region.
+VELLARO_INLINE RegionResult FindNext(uint8_t* diffMap, int32_t width, int32_t height, PlanePoint* topLeft,
+                                     PlanePoint* bottomRight, RegionCursor* cursor)
+{
+    int32_t top = -1;
+    int32_t left = -1;
+    if (width <= 0 || height <= 0 || !FindSeed(diffMap, width, height, cursor, &top, &left)) {
+        return kNoMoreRegions;
+    }
+    uint8_t* seedRow = MapRow(diffMap, width, height, top);
+    if (IsIsolatedSeed(seedRow, width, height, top, left)) {
+        seedRow[left] = 255;
+        return kRegionTooSmall;
+    }
+    int32_t right = left;
+    while (right + 1 < width && seedRow[right + 1] == 0) {
+        ++right;
+    }
+    const int32_t bottom = GrowDown(diffMap, width, height, top, &left, &right);
+
     const int32_t boxWidth = right - left + 1;
     for (int32_t row = top; row <= bottom; ++row) {
         Wipe(MapRow(diffMap, width, height, row) + left, boxWidth);
     }
-
-    // 5. Size test on the pixel count of the box.
     const int64_t pixels = static_cast<int64_t>(boxWidth) * static_cast<int64_t>(bottom - top + 1);
     if (pixels <= 15) {
         return kRegionTooSmall;
@@ -130,6 +152,8 @@ inline __attribute__((always_inline)) RegionResult FindNext(uint8_t* diffMap, in
     bottomRight->y = bottom;
     return kRegionFound;
 }
+
+#undef VELLARO_INLINE
 
 }  // namespace
 
@@ -166,7 +190,7 @@ void SortRegions(RegionList& regions)
                      [](const DiffRegion& a, const DiffRegion& b) { return a.area > b.area; });
 }
 
-ScreenPoint RegionClickPoint(const DiffRegion& region, const ScreenRect& game, const PictureLayout& layout)
+ScreenPoint RegionClickPoint(const DiffRegion& region, const PixelRect& game, const PictureLayout& layout)
 {
     return {game.left + layout.leftOffset + (region.left + region.right) / 2,
             game.bottom - layout.bottomOffset - layout.height + (region.top + region.bottom) / 2};

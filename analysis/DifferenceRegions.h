@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PictureLayout.h"
+#include "analysis/PictureLayout.h"
 
 enum RegionResult {
     kRegionTooSmall = 0,  // a box of at most 15 pixels was looked at and wiped
@@ -66,7 +66,7 @@ void SortRegions(RegionList& regions);
 
 // Screen point an automatic click aims at: the centre of the region's box on
 // the left picture of the game window `game`.
-ScreenPoint RegionClickPoint(const DiffRegion& region, const ScreenRect& game, const PictureLayout& layout);
+ScreenPoint RegionClickPoint(const DiffRegion& region, const PixelRect& game, const PictureLayout& layout);
 
 // How many regions of a sorted list of `count` are clicked: min(count, 5).
 inline size_t RegionsToClick(size_t count)

@@ -1,4 +1,4 @@
-#include "Luma.h"
+#include "analysis/Luma.h"
 
 uint8_t LumaReference(uint8_t blue, uint8_t green, uint8_t red)
 {

@@ -170,11 +170,11 @@ bool HaveSsse3()
 bool LumaPathAvailable(LumaPath path)
 {
     switch (path) {
-    case LumaPath::Scalar:
+    case LumaPath::kScalar:
         return true;
-    case LumaPath::Ssse3:
+    case LumaPath::kSsse3:
         return HaveSsse3();
-    case LumaPath::Avx2:
+    case LumaPath::kAvx2:
         return HaveAvx2();
     }
     return false;
@@ -182,9 +182,9 @@ bool LumaPathAvailable(LumaPath path)
 
 void LumaRowUsing(LumaPath path, const uint8_t* bgr, int32_t count, uint8_t* out)
 {
-    if (path == LumaPath::Avx2 && HaveAvx2()) {
+    if (path == LumaPath::kAvx2 && HaveAvx2()) {
         LumaRowAvx2(bgr, count, out);
-    } else if (path != LumaPath::Scalar && HaveSsse3()) {
+    } else if (path != LumaPath::kScalar && HaveSsse3()) {
         LumaRowSsse3(bgr, count, out);
     } else {
         LumaRowScalar(bgr, count, out);
@@ -195,7 +195,7 @@ void LumaRowUsing(LumaPath path, const uint8_t* bgr, int32_t count, uint8_t* out
 
 bool LumaPathAvailable(LumaPath path)
 {
-    return path == LumaPath::Scalar;
+    return path == LumaPath::kScalar;
 }
 
 void LumaRowUsing(LumaPath, const uint8_t* bgr, int32_t count, uint8_t* out)
@@ -207,5 +207,5 @@ void LumaRowUsing(LumaPath, const uint8_t* bgr, int32_t count, uint8_t* out)
 
 void LumaRow(const uint8_t* bgr, int32_t count, uint8_t* out)
 {
-    LumaRowUsing(LumaPath::Avx2, bgr, count, out);
+    LumaRowUsing(LumaPath::kAvx2, bgr, count, out);
 }

@@ -13,6 +13,6 @@ void LumaRowScalar(const uint8_t* bgr, int32_t count, uint8_t* out);
 
 // The forms LumaRow chooses from by what the processor offers; tests run
 // each one that is available.
-enum class LumaPath { Scalar, Ssse3, Avx2 };
+enum class LumaPath { kScalar, kSsse3, kAvx2 };
 bool LumaPathAvailable(LumaPath path);
 void LumaRowUsing(LumaPath path, const uint8_t* bgr, int32_t count, uint8_t* out);

@@ -1,43 +1,20 @@
-#include "PictureExtraction.h"
+#include "analysis/PictureExtraction.h"
 
-#include "LumaRows.h"
+#include "analysis/LittleEndian.h"
+#include "analysis/LumaRows.h"
 
-namespace {
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-}  // namespace
-
-bool DibStride(int64_t width, int bitsPerPixel, uint64_t* stride)
+uint64_t DibStride(int64_t width, int bitsPerPixel)
 {
     if (width <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 32 || width > (int64_t{1} << 30)) {
-        return false;
+        return 0;
     }
-    *stride = ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel) + 31) / 32) * 4;
-    return true;
+    return ((static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel) + 31) / 32) * 4;
 }
 
 bool PackedDibSize(int64_t width, int64_t height, uint64_t* size)
 {
-    uint64_t stride = 0;
-    if (height <= 0 || height > (int64_t{1} << 30) || !DibStride(width, 24, &stride)) {
+    const uint64_t stride = DibStride(width, 24);
+    if (height <= 0 || height > (int64_t{1} << 30) || stride == 0) {
         return false;
     }
     if (stride > kMaxPackedDibBytes / static_cast<uint64_t>(height)) {
@@ -56,9 +33,9 @@ void WritePackedDibHeader(uint8_t* block, int32_t width, int32_t height)
     for (size_t i = 0; i < kDibHeaderSize; ++i) {
         block[i] = 0;
     }
-    WriteU32(block + 0, 40);
-    WriteU32(block + 4, static_cast<uint32_t>(width));
-    WriteU32(block + 8, static_cast<uint32_t>(height));
+    WriteU32LE(block + 0, 40);
+    WriteU32LE(block + 4, static_cast<uint32_t>(width));
+    WriteU32LE(block + 8, static_cast<uint32_t>(height));
     block[12] = 1;   // biPlanes
     block[14] = 24;  // biBitCount; biCompression BI_RGB and the rest stay 0
 }
@@ -66,24 +43,24 @@ void WritePackedDibHeader(uint8_t* block, int32_t width, int32_t height)
 ExtractStatus ExtractLumaPlanes(const uint8_t* dib, size_t dibSize, const PictureLayout& layout,
                                 uint8_t* leftPlane, uint8_t* rightPlane)
 {
-    if (dib == nullptr || dibSize < kDibHeaderSize || ReadU32(dib) != 40) {
-        return ExtractStatus::BadHeader;
+    if (dib == nullptr || dibSize < kDibHeaderSize || ReadU32LE(dib) != 40) {
+        return ExtractStatus::kBadHeader;
     }
-    const int32_t width = static_cast<int32_t>(ReadU32(dib + 4));
-    const int32_t height = static_cast<int32_t>(ReadU32(dib + 8));
-    if (width <= 0 || height <= 0 || ReadU16(dib + 12) != 1 || ReadU16(dib + 14) != 24 ||
-        ReadU32(dib + 16) != 0) {
-        return ExtractStatus::BadHeader;
+    const int32_t width = static_cast<int32_t>(ReadU32LE(dib + 4));
+    const int32_t height = static_cast<int32_t>(ReadU32LE(dib + 8));
+    if (width <= 0 || height <= 0 || ReadU16LE(dib + 12) != 1 || ReadU16LE(dib + 14) != 24 ||
+        ReadU32LE(dib + 16) != 0) {
+        return ExtractStatus::kBadHeader;
     }
     uint64_t blockSize = 0;
     if (!PackedDibSize(width, height, &blockSize)) {
-        return ExtractStatus::TooLarge;
+        return ExtractStatus::kTooLarge;
     }
     if (!WindowFitsLayout(width, height, layout)) {
-        return ExtractStatus::TooSmall;
+        return ExtractStatus::kTooSmall;
     }
     if (dibSize < blockSize) {
-        return ExtractStatus::Truncated;
+        return ExtractStatus::kTruncated;
     }
 
     const uint64_t stride = (blockSize - kDibHeaderSize) / static_cast<uint64_t>(height);
@@ -96,5 +73,5 @@ ExtractStatus ExtractLumaPlanes(const uint8_t* dib, size_t dibSize, const Pictur
         LumaRow(row + leftByte, layout.width, leftPlane + out);
         LumaRow(row + rightByte, layout.width, rightPlane + out);
     }
-    return ExtractStatus::Ok;
+    return ExtractStatus::kOk;
 }

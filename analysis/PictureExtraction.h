@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "PictureLayout.h"
+#include "analysis/PictureLayout.h"
 
 constexpr size_t kDibHeaderSize = 40;
 
@@ -14,16 +14,17 @@ constexpr size_t kDibHeaderSize = 40;
 constexpr uint64_t kMaxPackedDibBytes = 256ull * 1024 * 1024;
 
 enum class ExtractStatus {
-    Ok,
-    BadHeader,  // not a 40-byte header of a 24-bit, uncompressed, bottom-up bitmap
-    TooLarge,   // sizes whose stride or block size would overflow or exceed the limit
-    TooSmall,   // the window cannot hold both pictures (under 784 x 414)
-    Truncated,  // the block is shorter than its header says
+    kOk,
+    kBadHeader,  // not a 40-byte header of a 24-bit, uncompressed, bottom-up bitmap
+    kTooLarge,   // sizes whose stride or block size would overflow or exceed the limit
+    kTooSmall,   // the window cannot hold both pictures (under 784 x 414)
+    kTruncated,  // the block is shorter than its header says
 };
 
-// Bytes in one row of a bitmap of this width and depth, raised to a multiple
-// of 4. False when the width is not positive or the row would not fit.
-bool DibStride(int64_t width, int bitsPerPixel, uint64_t* stride);
+// Bytes in one row of a device-independent bitmap of this width and depth,
+// raised to a multiple of 4: ((width x bits + 31) / 32) x 4. 0 when the width
+// is not positive, the depth is not 1 to 32 bits or the row would not fit.
+uint64_t DibStride(int64_t width, int bitsPerPixel);
 
 // Size of the packed block: header plus stride x height. False when the sizes
 // are not positive or the block would exceed kMaxPackedDibBytes.
@@ -34,6 +35,6 @@ void WritePackedDibHeader(uint8_t* block, int32_t width, int32_t height);
 
 // Fills both planes (layout.width x layout.height bytes each, rows bottom-up)
 // from the packed bitmap. Reads nothing outside [dib, dib + dibSize); on any
-// status other than Ok the planes are left untouched.
+// status other than kOk the planes are left untouched.
 ExtractStatus ExtractLumaPlanes(const uint8_t* dib, size_t dibSize, const PictureLayout& layout,
                                 uint8_t* leftPlane, uint8_t* rightPlane);

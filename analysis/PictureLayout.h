@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/Geometry.h"
+
 struct PictureLayout {
     int32_t leftOffset;    // x of the left picture's first column in the window
     int32_t bottomOffset;  // rows between the pictures' last row and the bottom edge
@@ -17,29 +19,6 @@ struct PictureLayout {
 // The game's fixed layout: 381 x 286 pictures, 12 columns apart, anchored
 // 10 pixels from the left and 128 pixels from the bottom of the window.
 constexpr PictureLayout kGameLayout = {10, 128, 12, 381, 286};
-
-// A rectangle in screen coordinates, right and bottom exclusive (as RECT).
-struct ScreenRect {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
-
-struct ScreenPoint {
-    int32_t x;
-    int32_t y;
-};
-
-inline bool operator==(const ScreenPoint& a, const ScreenPoint& b)
-{
-    return a.x == b.x && a.y == b.y;
-}
-
-inline bool operator==(const ScreenRect& a, const ScreenRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 // Bytes in one plane (LumaPlane, MarkImage, DiffMap): width x height.
 inline size_t PlaneSize(const PictureLayout& layout)
@@ -80,19 +59,19 @@ inline bool WindowFitsLayout(int64_t windowWidth, int64_t windowHeight, const Pi
 }
 
 // Screen point of the left picture's top-left pixel for a game window rectangle.
-inline ScreenPoint LeftPictureOrigin(const ScreenRect& game, const PictureLayout& layout)
+inline ScreenPoint LeftPictureOrigin(const PixelRect& game, const PictureLayout& layout)
 {
     return {game.left + layout.leftOffset, game.bottom - layout.height - layout.bottomOffset};
 }
 
-inline ScreenPoint RightPictureOrigin(const ScreenRect& game, const PictureLayout& layout)
+inline ScreenPoint RightPictureOrigin(const PixelRect& game, const PictureLayout& layout)
 {
     return {game.left + RightPictureColumn(layout), game.bottom - layout.height - layout.bottomOffset};
 }
 
 // Where an automatic pass rests the cursor: in the window's left margin, in the
 // band below the pictures, (left + 5, bottom - 64) for the game's layout.
-inline ScreenPoint ParkingPoint(const ScreenRect& game, const PictureLayout& layout)
+inline ScreenPoint ParkingPoint(const PixelRect& game, const PictureLayout& layout)
 {
     return {game.left + layout.leftOffset / 2, game.bottom - layout.bottomOffset / 2};
 }

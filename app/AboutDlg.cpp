@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 
-#include "app/resource.h"
+#include "app/Resource.h"
 
 BEGIN_MESSAGE_TABLE(CAboutDlg, CDialog)
     ON_WM_CTLCOLOR()
@@ -8,7 +8,7 @@ END_MESSAGE_TABLE()
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX, nullptr) {}
 
-COLORREF CAboutDlg::ItemTextColour(int id)
+COLORREF CAboutDlg::ItemTextColor(int id)
 {
     switch (id) {
     case IDC_ABOUT_LINE2:
@@ -28,9 +28,9 @@ HBRUSH CAboutDlg::OnCtlColor(HDC dc, HWND control, UINT)
 {
     // The dialog's own brush, returned unchanged: only the text colour differs.
     HBRUSH brush = reinterpret_cast<HBRUSH>(Default());
-    const COLORREF colour = ItemTextColour(::GetDlgCtrlID(control));
-    if (colour != CLR_INVALID) {
-        ::SetTextColor(dc, colour);
+    const COLORREF color = ItemTextColor(::GetDlgCtrlID(control));
+    if (color != CLR_INVALID) {
+        ::SetTextColor(dc, color);
     }
     return brush;
 }

@@ -8,7 +8,7 @@ public:
     CAboutDlg();
 
     // Text colour of an About box item by its id; CLR_INVALID keeps the default.
-    static COLORREF ItemTextColour(int id);
+    static COLORREF ItemTextColor(int id);
 
 protected:
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT type);

@@ -3,8 +3,8 @@
 #include <shellapi.h>
 
 #include "app/AboutDlg.h"
+#include "app/Resource.h"
 #include "app/WebLinks.h"
-#include "app/resource.h"
 #include "framework/Application.h"
 #include "framework/GdiHandles.h"
 #include "overlay/OverlayWnd.h"
@@ -25,8 +25,7 @@ BEGIN_MESSAGE_TABLE(CAssistDlg, CDialog)
     ON_WM_HOTKEY()
     ON_COMMAND(IDC_DOWNLOAD_DUNMARROW, OnDownloadDunmarrow)
     ON_COMMAND(IDC_DOWNLOAD_KESTILE, OnDownloadKestile)
-    ON_COMMAND(IDOK, OnAnalyze)
-    ON_COMMAND(IDCANCEL, OnCancel)
+    // IDOK and IDCANCEL reach OnOK and OnCancel through the dialog's own table.
 END_MESSAGE_TABLE()
 
 CAssistDlg::CAssistDlg(CWindow* parent)
@@ -81,8 +80,8 @@ BOOL CAssistDlg::OnInitDialog()
         }
     }
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.get()));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon.get()));
     ::GetWindowRect(m_hWnd, &m_rcSelf);
     ::ShellExecuteA(nullptr, "Open", kHelpPageUrl, nullptr, nullptr, SW_SHOW);
 
@@ -114,7 +113,7 @@ void CAssistDlg::SetupControls()
     struct LabelSetup {
         CColorLabel* label;
         const char* text;
-        COLORREF text_colour;
+        COLORREF textColor;
         COLORREF normal;
         COLORREF hover;
         int action;
@@ -136,7 +135,7 @@ void CAssistDlg::SetupControls()
     for (const LabelSetup& s : labels) {
         s.label->SetText("");
         s.label->SetText(s.text);
-        s.label->SetTextColor(s.text_colour);
+        s.label->SetTextColor(s.textColor);
         s.label->SetNormalColor(s.normal);
         s.label->SetHoverColor(s.hover);
         s.label->SetTextLeft(0);
@@ -183,6 +182,7 @@ void CAssistDlg::ToggleOverlay()
     }
 }
 
+// The OK command: the analyse button (IDOK) and Enter.
 void CAssistDlg::OnOK()
 {
     OnAnalyze();
@@ -260,7 +260,7 @@ void CAssistDlg::OnPaint()
 
 HCURSOR CAssistDlg::OnQueryDragIcon()
 {
-    return static_cast<HCURSOR>(m_hIcon);
+    return static_cast<HCURSOR>(m_hIcon.get());
 }
 
 BOOL CAssistDlg::OnHelpInfo(HELPINFO*)

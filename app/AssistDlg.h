@@ -9,9 +9,11 @@
 
 #include "analysis/DifferenceRegions.h"
 #include "analysis/PictureLayout.h"
+#include "app/PassObserver.h"
 #include "controls/ColorLabel.h"
 #include "controls/IconButton.h"
 #include "framework/Dialog.h"
+#include "framework/GdiHandles.h"
 
 class COverlayWnd;
 
@@ -40,16 +42,17 @@ public:
     CColorLabel m_lblBlog, m_lblHelp, m_lblExitTip, m_lblHideTip, m_lblAnalyseTip, m_lblAutoMode,
         m_lblHintMode;
     CIconButton m_btnExit, m_btnHide, m_btnAnalyse, m_btnAbout;
-    HICON m_hIcon;
+    gdi::IconRef m_hIcon;  // shared by LoadIcon: never destroyed
     BOOL m_bAutoMode;
     RECT m_rcSelf;
 
     // ---- the analysis pass ----
-    // The analyse command (IDOK): a pass on the game window, or a message.
+    // The analyse command (the OK command, Enter and F3): a pass on the game
+    // window, or a message.
     void OnAnalyze();
     void RunAnalysis();
     void RecreateOverlay();
-    HBITMAP CaptureWindowRect(RECT rc);
+    gdi::Bitmap CaptureWindowRect(RECT rc);
     void ExtractPictures(HBITMAP bitmap);
     void MarkDifferences(BYTE* leftPlane, BYTE* rightPlane);
     RegionList CollectRegions();
@@ -58,6 +61,8 @@ public:
     void PumpMessagesFor(DWORD milliseconds);
     // Frees both planes if held and clears the pointers.
     void FreePlanes();
+    // Tells `observer` (or, with null, nobody) the steps of every pass.
+    void SetPassObserver(PassObserver* observer) { m_pPassObserver = observer; }
 
     // ---- game tracking ----
     static BOOL CALLBACK EnumGameWindowsProc(HWND hwnd, LPARAM lParam);
@@ -84,6 +89,9 @@ protected:
 
 private:
     void SetupControls();
+    void NotePassStep(PassStep step);
+
+    PassObserver* m_pPassObserver = nullptr;
 };
 
 // The one main dialog, set in its initialisation and never cleared.

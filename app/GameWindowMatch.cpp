@@ -3,21 +3,21 @@
 WindowMatch ClassifyTopLevelWindow(const TopLevelWindowInfo& window)
 {
     if (window.hasOwner || !window.visible) {
-        return WindowMatch::NotGame;
+        return WindowMatch::kNotGame;
     }
     if (window.caption != kGameCaption || window.className != kGameClass) {
-        return WindowMatch::NotGame;
+        return WindowMatch::kNotGame;
     }
-    const ScreenRect& r = window.rect;
+    const PixelRect& r = window.rect;
     // Taller than 600 pixels, or entirely above the screen's top edge (as a
     // minimised window is), is the variant.
     if (r.bottom - r.top > kSelbrinHeightThreshold || (r.top < 1 && r.bottom < 1)) {
-        return WindowMatch::Selbrin;
+        return WindowMatch::kSelbrin;
     }
-    return WindowMatch::Game;
+    return WindowMatch::kGame;
 }
 
-ScreenRect PlaceBesideGame(const ScreenRect& game, const ScreenRect& self)
+PixelRect PlaceBesideGame(const PixelRect& game, const PixelRect& self)
 {
     const int32_t x = game.right + kPlacementOffset;
     const int32_t y = game.top + kPlacementOffset;

@@ -12,13 +12,13 @@ struct TopLevelWindowInfo {
     bool visible = false;
     std::string caption;    // code page 936 bytes
     std::string className;  // code page 936 bytes
-    ScreenRect rect{};
+    PixelRect rect{};
 };
 
 enum class WindowMatch {
-    NotGame,  // some other window
-    Game,     // the Morvenna game window
-    Selbrin,  // a Morvenna window of the unsupported Selbrin variant
+    kNotGame,  // some other window
+    kGame,     // the Morvenna game window
+    kSelbrin,  // a Morvenna window of the unsupported Selbrin variant
 };
 
 constexpr char kGameCaption[] = "Morvenna";
@@ -30,4 +30,4 @@ WindowMatch ClassifyTopLevelWindow(const TopLevelWindowInfo& window);
 
 // Where the assistant stands: just right of the game window, 5 pixels below
 // its top, at its own size (taken from `self`).
-ScreenRect PlaceBesideGame(const ScreenRect& game, const ScreenRect& self);
+PixelRect PlaceBesideGame(const PixelRect& game, const PixelRect& self);

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "BenchInputs.h"
 #include "analysis/DifferenceMarks.h"
 #include "analysis/DifferenceRegions.h"
 #include "analysis/PictureExtraction.h"
+#include "bench/BenchInputs.h"
 #include "tests/reference/ReferenceAnalysis.h"
 
 #ifdef VELLARO_BENCH_OPENCV
-#include "OpenCvPipeline.h"
+#include "bench/OpenCvPipeline.h"
 #endif
 
 namespace {

@@ -1,32 +1,29 @@
-#include "OpenCvPipeline.h"
+#include "bench/OpenCvPipeline.h"
 
 #include <algorithm>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "analysis/PictureLayout.h"
+#include "analysis/PictureExtraction.h"
 
 struct OpenCvPipeline::Impl {
     cv::Mat window;  // BGR, top-down
     cv::Mat greyLeft, greyRight, marks, counts, map, labels, stats, centroids;
 };
 
-OpenCvPipeline::OpenCvPipeline(const std::vector<uint8_t>& dib) : m_impl(new Impl)
+OpenCvPipeline::OpenCvPipeline(const std::vector<uint8_t>& dib) : m_impl(std::make_unique<Impl>())
 {
     cv::setNumThreads(1);
     const int width = static_cast<int>(dib[4] | (dib[5] << 8) | (dib[6] << 16));
     const int height = static_cast<int>(dib[8] | (dib[9] << 8) | (dib[10] << 16));
-    const size_t stride = ((static_cast<size_t>(width) * 3 + 3) / 4) * 4;
+    const size_t stride = static_cast<size_t>(DibStride(width, 24));
     // The capture's rows are bottom-up: view it as it is and flip once here.
     cv::Mat bottomUp(height, width, CV_8UC3, const_cast<uint8_t*>(dib.data() + 40), stride);
     cv::flip(bottomUp, m_impl->window, 0);
 }
 
-OpenCvPipeline::~OpenCvPipeline()
-{
-    delete m_impl;
-}
+OpenCvPipeline::~OpenCvPipeline() = default;
 
 size_t OpenCvPipeline::Run()
 {

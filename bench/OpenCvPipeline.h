@@ -5,16 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class OpenCvPipeline {
 public:
     explicit OpenCvPipeline(const std::vector<uint8_t>& packedDib);
     ~OpenCvPipeline();
+    OpenCvPipeline(const OpenCvPipeline&) = delete;
+    OpenCvPipeline& operator=(const OpenCvPipeline&) = delete;
     // One run; returns the number of components of 16 pixels' box or more.
     size_t Run();
 
 private:
     struct Impl;
-    Impl* m_impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -12,11 +12,16 @@ target_compile_definitions(vellaro_diff_tests PRIVATE VELLARO_DIFF_EXE="$<TARGET
 add_dependencies(vellaro_diff_tests vellaro-diff)
 gtest_discover_tests(vellaro_diff_tests PROPERTIES LABELS native)
 
+# The tree's layering and handle discipline, and the check's own cases.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers.py ${CMAKE_SOURCE_DIR})
+add_test(NAME layers.selftest COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/check-layers-test.py)
+set_tests_properties(layers layers.selftest PROPERTIES LABELS native)
+
 # Benchmarks (./run.sh bench).
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(core_bench bench/CoreBench.cpp bench/BenchInputs.cpp)
-  target_include_directories(core_bench PRIVATE bench)
   target_link_libraries(core_bench PRIVATE vellaro_testsupport vellaro_practice benchmark::benchmark)
   find_package(OpenCV QUIET COMPONENTS core imgproc)
   if(OpenCV_FOUND)

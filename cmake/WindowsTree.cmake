@@ -15,23 +15,27 @@ add_library(vellaro_framework STATIC
 )
 target_link_libraries(vellaro_framework PUBLIC comctl32 gdi32 user32 shell32 msimg32)
 
-add_library(vellaro_winanalysis STATIC
-  analysis/PixelBuffer.cpp
+# The screen-capture side of the pass: copying the screen, the pixel block.
+add_library(vellaro_capture STATIC
+  capture/PixelBuffer.cpp
+  capture/ScreenCapture.cpp
 )
-target_link_libraries(vellaro_winanalysis PUBLIC vellaro_core vellaro_framework)
+target_link_libraries(vellaro_capture PUBLIC vellaro_core vellaro_framework)
 
-# The program.
+# The program: its main dialog and pass (app/), the overlay and the controls.
+# The overlay and the labels reach the main dialog through g_pAssistDlg, so
+# they are linked as one library.
 add_library(vellaro_app STATIC
-  analysis/AnalysisPass.cpp
   app/AboutDlg.cpp
   app/AssistDlg.cpp
-  app/GameTracking.cpp
+  app/AssistDlgPass.cpp
+  app/AssistDlgTracking.cpp
   controls/ColorLabel.cpp
   controls/IconButton.cpp
   controls/LabelTip.cpp
   overlay/OverlayWnd.cpp
 )
-target_link_libraries(vellaro_app PUBLIC vellaro_winanalysis vellaro_framework)
+target_link_libraries(vellaro_app PUBLIC vellaro_capture vellaro_rules vellaro_framework)
 
 set(VELLARO_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(VELLARO_ICONS
@@ -40,8 +44,8 @@ set(VELLARO_ICONS
   ${VELLARO_ICON_DIR}/kestile.ico)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(OUTPUT ${VELLARO_ICONS}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_icons.py ${VELLARO_ICON_DIR}
-  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_icons.py
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-icons.py ${VELLARO_ICON_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-icons.py
   COMMENT "Drawing the icons")
 add_custom_target(vellaro_icons DEPENDS ${VELLARO_ICONS})
 
@@ -54,7 +58,7 @@ else()
 endif()
 configure_file(app/Vellaro.manifest.in ${VELLARO_ICON_DIR}/Vellaro.manifest @ONLY)
 
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${VELLARO_ICON_DIR} -I${CMAKE_SOURCE_DIR}/app")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${VELLARO_ICON_DIR} -I${CMAKE_SOURCE_DIR}")
 set_source_files_properties(app/Vellaro.rc PROPERTIES OBJECT_DEPENDS "${VELLARO_ICONS}")
 
 add_executable(Vellaro WIN32 framework/AppEntry.cpp app/AssistApp.cpp app/Vellaro.rc)
@@ -80,8 +84,7 @@ set_target_properties(PracticeBoard PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 function(vellaro_wine_program name)
   cmake_parse_arguments(P "IN_PROCESS;PROGRAMS;TEST" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${P_SOURCES} tests/win/DesktopDriver.cpp)
-  target_include_directories(${name} PRIVATE tests/win)
-  target_link_libraries(${name} PRIVATE ${P_LIBS} vellaro_framework)
+  target_link_libraries(${name} PRIVATE ${P_LIBS} vellaro_capture vellaro_framework)
   if(P_IN_PROCESS)
     target_sources(${name} PRIVATE practice/BoardDlg.cpp app/Vellaro.rc practice/PracticeBoard.rc)
     target_link_libraries(${name} PRIVATE vellaro_app vellaro_practice)
@@ -106,11 +109,11 @@ vellaro_wine_program(core_tests TEST TIMEOUT 120 SOURCES ${VELLARO_CORE_TEST_SOU
 
 # A picture pair painted with GDI through the capture's pixel transfer.
 vellaro_wine_program(gdi_extraction_tests TEST TIMEOUT 120 SOURCES tests/win/GdiExtractionTest.cpp
-  LIBS vellaro_winanalysis vellaro_testsupport)
+  LIBS vellaro_testsupport)
 
 # The framework on small dialogs of its own.
 vellaro_wine_program(framework_tests TEST TIMEOUT 120
-  SOURCES tests/win/FrameworkTest.cpp tests/win/framework_tests.rc)
+  SOURCES tests/win/FrameworkTest.cpp tests/win/FrameworkTest.rc)
 
 # End to end: the program and the practice board as processes.
 vellaro_wine_program(assistant_tests TEST PROGRAMS TIMEOUT 300 SOURCES tests/win/AssistantTest.cpp
@@ -130,7 +133,7 @@ vellaro_wine_program(soak_tests TEST IN_PROCESS TIMEOUT 900 LABELS soak SOURCES 
   LIBS psapi)
 
 # The scripted demo round, and the headless demo as a test.
-vellaro_wine_program(DemoRound PROGRAMS SOURCES tools/demo/DemoRound.cpp)
+vellaro_wine_program(DemoRound PROGRAMS SOURCES tools/demo/DemoRound.cpp LIBS vellaro_diff_lib)
 add_test(NAME win.demo_headless
   COMMAND env -u DISPLAY bash ${CMAKE_SOURCE_DIR}/scripts/demo.sh ${CMAKE_BINARY_DIR} ${VELLARO_WINE_ARCH}
           ${CMAKE_BINARY_DIR}/demo-test-screenshots)

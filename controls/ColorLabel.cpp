@@ -5,7 +5,7 @@
 
 #include "app/AssistDlg.h"
 #include "controls/ControlLayout.h"
-#include "controls/LabelTip.h"
+#include "framework/RectConversion.h"
 
 BEGIN_MESSAGE_TABLE(CColorLabel, CStatic)
     ON_WM_ERASEBKGND()
@@ -17,14 +17,6 @@ END_MESSAGE_TABLE()
 
 CColorLabel::CColorLabel() : m_crBack(::GetSysColor(COLOR_BTNFACE)), m_crText(::GetSysColor(COLOR_WINDOWTEXT))
 {
-}
-
-CColorLabel::~CColorLabel()
-{
-    if (m_pTip != nullptr) {
-        m_pTip->DestroyWindow();
-        delete m_pTip;
-    }
 }
 
 void CColorLabel::OnAttached()
@@ -41,9 +33,9 @@ void CColorLabel::SetText(const std::string& text)
     m_strText = text;
 }
 
-void CColorLabel::SetTextColor(COLORREF colour)
+void CColorLabel::SetTextColor(COLORREF color)
 {
-    m_crText = colour;
+    m_crText = color;
     Invalidate(TRUE);
 }
 
@@ -52,9 +44,9 @@ void CColorLabel::AddTipItem(const std::string& name, const std::string& value, 
     m_tipItems.push_back(TipItem{name, value, kind});
 }
 
-HFONT CColorLabel::DialogFont() const
+gdi::FontRef CColorLabel::DialogFont() const
 {
-    return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    return gdi::FontRef(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
 }
 
 void CColorLabel::MakeOwnFont(bool noUnderline)
@@ -77,7 +69,7 @@ BOOL CColorLabel::OnEraseBkgnd(HDC dc)
     }
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, m_crText);
-    gdi::SelectGuard font(dc, m_bUseDialogFont ? static_cast<HGDIOBJ>(DialogFont()) : m_fontOwn.get());
+    gdi::SelectGuard font(dc, m_bUseDialogFont ? static_cast<HFONT>(DialogFont()) : m_fontOwn.get());
     gdi::Region clip(::CreateRectRgnIndirect(&client));
     ::SelectClipRgn(dc, clip);
     if (!m_strText.empty()) {
@@ -144,7 +136,7 @@ void CColorLabel::OnLButtonDown(UINT, POINT)
 void CColorLabel::ShowTip(BOOL show, const TipItemList& items)
 {
     if (m_pTip == nullptr) {
-        m_pTip = new CLabelTip;
+        m_pTip = std::make_unique<CLabelTip>();
         // The focus stays where it is: a hidden popup could otherwise take it.
         HWND focus = ::GetFocus();
         m_pTip->Create(this);
@@ -167,8 +159,7 @@ void CColorLabel::ShowTip(BOOL show, const TipItemList& items)
     ::GetCursorPos(&p);
     RECT label;
     ::GetWindowRect(m_hWnd, &label);
-    const LayoutRect tip =
-        PlaceTip(p.x, p.y, size.cx, size.cy, {label.left, label.top, label.right, label.bottom});
+    const PixelRect tip = PlaceTip(p.x, p.y, size.cx, size.cy, ToPixelRect(label));
     ::SetWindowPos(*m_pTip, HWND_TOP, tip.left, tip.top, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     m_pTip->Redraw();
 }

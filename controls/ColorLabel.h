@@ -5,13 +5,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "controls/LabelTip.h"
 #include "controls/TipItem.h"
 #include "framework/GdiHandles.h"
 #include "framework/Static.h"
-
-class CLabelTip;
 
 class CColorLabel : public CStatic {
 public:
@@ -22,12 +22,11 @@ public:
     };
 
     CColorLabel();
-    ~CColorLabel() override;
 
     void SetText(const std::string& text);
-    void SetTextColor(COLORREF colour);
-    void SetNormalColor(COLORREF colour) { m_crNormal = colour; }
-    void SetHoverColor(COLORREF colour) { m_crHover = colour; }
+    void SetTextColor(COLORREF color);
+    void SetNormalColor(COLORREF color) { m_crNormal = color; }
+    void SetHoverColor(COLORREF color) { m_crHover = color; }
     void SetTextLeft(int x) { m_nLeft = x; }
     void SetClickAction(int action) { m_nClickAction = action; }
     void AddTipItem(const std::string& name, const std::string& value, int kind);
@@ -36,10 +35,7 @@ public:
     // Creates the tip if needed; shows it next to the pointer or hides it.
     void ShowTip(BOOL show, const TipItemList& items);
 
-    const std::string& Text() const { return m_strText; }
-    const std::string& Link() const { return m_strLink; }
-    COLORREF TextColor() const { return m_crText; }
-    CLabelTip* Tip() const { return m_pTip; }
+    CLabelTip* Tip() const { return m_pTip.get(); }
 
 protected:
     void OnAttached() override;
@@ -52,12 +48,13 @@ protected:
     DECLARE_MESSAGE_TABLE(CColorLabel)
 
 private:
-    HFONT DialogFont() const;
+    // The font the control reports: the dialog's, never deleted here.
+    gdi::FontRef DialogFont() const;
     void MakeOwnFont(bool noUnderline);
 
     TipItemList m_tipItems;
     int m_nClickAction = -1;
-    CLabelTip* m_pTip = nullptr;
+    std::unique_ptr<CLabelTip> m_pTip;  // made at the first hover; its window goes with it
     bool m_bUseDialogFont = true;
     int m_nTop = 3;
     int m_nLeft = 3;

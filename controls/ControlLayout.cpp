@@ -1,6 +1,6 @@
 #include "controls/ControlLayout.h"
 
-int ShadeColorValue(int colorIndex, int shade, uint32_t* colour)
+int ShadeColorValue(int colorIndex, int shade, uint32_t* color)
 {
     if (colorIndex < 0 || colorIndex > 5) {
         return kShadeBadIndex;
@@ -8,8 +8,8 @@ int ShadeColorValue(int colorIndex, int shade, uint32_t* colour)
     if (shade < -255 || shade > 255) {
         return kShadeBadParam;
     }
-    const int channels[3] = {static_cast<int>(*colour & 0xFF), static_cast<int>((*colour >> 8) & 0xFF),
-                             static_cast<int>((*colour >> 16) & 0xFF)};
+    const int channels[3] = {static_cast<int>(*color & 0xFF), static_cast<int>((*color >> 8) & 0xFF),
+                             static_cast<int>((*color >> 16) & 0xFF)};
     int amount = shade;
     for (int c : channels) {
         int limit = shade;
@@ -25,13 +25,13 @@ int ShadeColorValue(int colorIndex, int shade, uint32_t* colour)
             amount = limit > amount ? limit : amount;
         }
     }
-    *colour = static_cast<uint32_t>(channels[0] + amount) |
-              (static_cast<uint32_t>(channels[1] + amount) << 8) |
-              (static_cast<uint32_t>(channels[2] + amount) << 16);
+    *color = static_cast<uint32_t>(channels[0] + amount) |
+             (static_cast<uint32_t>(channels[1] + amount) << 8) |
+             (static_cast<uint32_t>(channels[2] + amount) << 16);
     return kShadeOk;
 }
 
-IconPlacement PlaceIcon(const LayoutRect& item, uint32_t iconWidth, uint32_t iconHeight, bool hasCaption,
+IconPlacement PlaceIcon(const PixelRect& item, uint32_t iconWidth, uint32_t iconHeight, bool hasCaption,
                         bool shiftPressed)
 {
     IconPlacement p{item, item.left};
@@ -53,7 +53,7 @@ IconPlacement PlaceIcon(const LayoutRect& item, uint32_t iconWidth, uint32_t ico
     return p;
 }
 
-void CentreOffset(const LayoutRect& space, const LayoutRect& measured, int32_t* dx, int32_t* dy)
+void CentreOffset(const PixelRect& space, const PixelRect& measured, int32_t* dx, int32_t* dy)
 {
     *dx = ((space.right - space.left) - (measured.right - measured.left)) / 2;
     *dy = ((space.bottom - space.top) - (measured.bottom - measured.top)) / 2;
@@ -109,10 +109,9 @@ TipSize MeasureTip(const std::vector<TipExtent>& items, int32_t textHeight)
     return size;
 }
 
-LayoutRect PlaceTip(int32_t pointerX, int32_t pointerY, int32_t width, int32_t height,
-                    const LayoutRect& label)
+PixelRect PlaceTip(int32_t pointerX, int32_t pointerY, int32_t width, int32_t height, const PixelRect& label)
 {
-    LayoutRect tip{pointerX + 15, pointerY + 20, pointerX + 15 + width, pointerY + 20 + height};
+    PixelRect tip{pointerX + 15, pointerY + 20, pointerX + 15 + width, pointerY + 20 + height};
     if (tip.bottom > label.bottom) {
         const int32_t up = tip.bottom - (label.bottom - 5);
         tip.top -= up;

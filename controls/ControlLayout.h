@@ -7,18 +7,7 @@
 #include <string>
 #include <vector>
 
-// A rectangle with exclusive right and bottom edges, like RECT.
-struct LayoutRect {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
-
-inline bool operator==(const LayoutRect& a, const LayoutRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+#include "analysis/Geometry.h"
 
 // ---- icon button --------------------------------------------------------
 
@@ -32,19 +21,19 @@ enum ShadeResult {
 // amount: the channel limit nearest to zero, so no channel clips and the
 // colour keeps its balance. Checks the index (0..5) first, then the range
 // (-255..255); on an error `colour` is unchanged.
-int ShadeColorValue(int colorIndex, int shade, uint32_t* colour);
+int ShadeColorValue(int colorIndex, int shade, uint32_t* color);
 
 // Where the button's icon goes and where its caption's rectangle then starts.
 struct IconPlacement {
-    LayoutRect image;  // left and top are the icon's position; right and bottom the item's (moved with it)
+    PixelRect image;   // left and top are the icon's position; right and bottom the item's (moved with it)
     int32_t textLeft;  // new left edge of the caption's rectangle
 };
 
-IconPlacement PlaceIcon(const LayoutRect& item, uint32_t iconWidth, uint32_t iconHeight, bool hasCaption,
+IconPlacement PlaceIcon(const PixelRect& item, uint32_t iconWidth, uint32_t iconHeight, bool hasCaption,
                         bool shiftPressed);
 
 // Offset that centres a measured caption rectangle inside `space`.
-void CentreOffset(const LayoutRect& space, const LayoutRect& measured, int32_t* dx, int32_t* dy);
+void CentreOffset(const PixelRect& space, const PixelRect& measured, int32_t* dx, int32_t* dy);
 
 // ---- colour label -------------------------------------------------------
 
@@ -79,5 +68,4 @@ struct TipSize {
 TipSize MeasureTip(const std::vector<TipExtent>& items, int32_t textHeight);
 
 // Where the tip goes for the pointer at (x, y) and the label's window rectangle.
-LayoutRect PlaceTip(int32_t pointerX, int32_t pointerY, int32_t width, int32_t height,
-                    const LayoutRect& label);
+PixelRect PlaceTip(int32_t pointerX, int32_t pointerY, int32_t width, int32_t height, const PixelRect& label);

@@ -7,6 +7,7 @@
 #include "controls/ControlLayout.h"
 #include "framework/Application.h"
 #include "framework/GdiHandles.h"
+#include "framework/RectConversion.h"
 
 BEGIN_MESSAGE_TABLE(CIconButton, CButton)
     ON_WM_MOUSEMOVE()
@@ -16,7 +17,6 @@ BEGIN_MESSAGE_TABLE(CIconButton, CButton)
     ON_WM_ACTIVATE()
     ON_WM_ENABLE()
     ON_WM_GETDLGCODE()
-    ON_WM_SYSCOLORCHANGE()
     ON_MESSAGE(BM_SETSTYLE, OnSetStyle)
     ON_MESSAGE(BM_SETCHECK, OnSetCheck)
     ON_MESSAGE(BM_GETCHECK, OnGetCheck)
@@ -97,41 +97,40 @@ int CIconButton::AssignIcons(HICON activeIcon, HICON idleIcon)
 bool CIconButton::StoreIcon(HICON icon, ImageSlot* slot)
 {
     // The slot owns the icon from here on, even when its size cannot be read.
-    slot->hIcon = icon;
-    ICONINFO info{};
-    if (icon == nullptr || !::GetIconInfo(icon, &info)) {
+    slot->hIcon.reset(icon);
+    gdi::IconInfo info;
+    if (!info.Read(icon)) {
         return false;
     }
     // The size is twice the hotspot, as the icon was made centred.
-    slot->cx = info.xHotspot * 2;
-    slot->cy = info.yHotspot * 2;
-    ::DeleteObject(info.hbmMask);
-    ::DeleteObject(info.hbmColor);
+    slot->cx = info.xHotspot() * 2;
+    slot->cy = info.yHotspot() * 2;
     return true;
+}
+
+void CIconButton::ClearSlot(ImageSlot* slot, BOOL destroyHandle)
+{
+    if (destroyHandle) {
+        slot->hIcon.reset();
+    } else {
+        slot->hIcon.release();
+    }
+    slot->cx = 0;
+    slot->cy = 0;
 }
 
 void CIconButton::ReleaseImages(BOOL destroyHandles)
 {
-    if (destroyHandles) {
-        if (m_iconActive.hIcon != nullptr) {
-            ::DestroyIcon(m_iconActive.hIcon);
-        }
-        if (m_iconIdle.hIcon != nullptr) {
-            ::DestroyIcon(m_iconIdle.hIcon);
-        }
-    }
-    m_iconActive = ImageSlot{};
-    m_iconIdle = ImageSlot{};
+    ClearSlot(&m_iconActive, destroyHandles);
+    ClearSlot(&m_iconIdle, destroyHandles);
 }
 
 HICON CIconButton::MakeGrayIcon(HICON icon)
 {
-    ICONINFO info{};
-    if (!::GetIconInfo(icon, &info)) {
+    gdi::IconInfo info;
+    if (!info.Read(icon)) {
         return nullptr;
     }
-    gdi::Bitmap mask(info.hbmMask);
-    gdi::Bitmap colour(info.hbmColor);
     gdi::WindowDC windowDc(m_hWnd);
     gdi::DeviceContext source(::CreateCompatibleDC(windowDc));
     gdi::DeviceContext target(::CreateCompatibleDC(windowDc));
@@ -139,17 +138,17 @@ HICON CIconButton::MakeGrayIcon(HICON icon)
         return nullptr;
     }
     BITMAP bm{};
-    if (colour.get() == nullptr || ::GetObject(colour, sizeof(bm), &bm) == 0) {
+    if (info.color() == nullptr || ::GetObject(info.color(), sizeof(bm), &bm) == 0) {
         return nullptr;
     }
-    const int width = static_cast<int>(info.xHotspot * 2);
-    const int height = static_cast<int>(info.yHotspot * 2);
+    const int width = static_cast<int>(info.xHotspot() * 2);
+    const int height = static_cast<int>(info.yHotspot() * 2);
     gdi::Bitmap gray(::CreateBitmap(width, height, bm.bmPlanes, bm.bmBitsPixel, nullptr));
     if (!gray) {
         return nullptr;
     }
     {
-        gdi::SelectGuard selectSource(source, colour);
+        gdi::SelectGuard selectSource(source, info.color());
         gdi::SelectGuard selectTarget(target, gray);
         ::BitBlt(target, 0, 0, width, height, source, 0, 0, SRCCOPY);
         for (int y = 0; y < height; ++y) {
@@ -165,7 +164,7 @@ HICON CIconButton::MakeGrayIcon(HICON icon)
     }
     ICONINFO grayInfo{};
     grayInfo.fIcon = TRUE;
-    grayInfo.hbmMask = mask;
+    grayInfo.hbmMask = info.mask();
     grayInfo.hbmColor = gray;
     return ::CreateIconIndirect(&grayInfo);
 }
@@ -175,12 +174,12 @@ int CIconButton::ShadeColor(BYTE colorIndex, short shade, BOOL repaint)
     if (colorIndex > 5) {
         return IconButtonBadIndex;
     }
-    uint32_t colour = m_clrTable[colorIndex];
-    const int result = ShadeColorValue(colorIndex, shade, &colour);
+    uint32_t color = m_clrTable[colorIndex];
+    const int result = ShadeColorValue(colorIndex, shade, &color);
     if (result != kShadeOk) {
         return result;
     }
-    m_clrTable[colorIndex] = colour;
+    m_clrTable[colorIndex] = color;
     if (repaint) {
         Repaint();
     }
@@ -325,11 +324,6 @@ UINT CIconButton::OnGetDlgCode()
     return code | (m_bDefaultButton ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
 }
 
-void CIconButton::OnSysColorChange()
-{
-    Default();
-}
-
 LRESULT CIconButton::OnSetStyle(WPARAM style, LPARAM redraw)
 {
     const UINT type = static_cast<UINT>(style) & 0x1F;
@@ -410,12 +404,12 @@ void CIconButton::DrawIcon(HDC dc, const RECT& item, RECT* text)
     const bool showActive = m_bCheckStyle ? m_bDown != 0 : (m_bDown || m_bHover);
     const ImageSlot& slot = (showActive || m_iconIdle.hIcon == nullptr) ? m_iconActive : m_iconIdle;
     const bool hasCaption = ::GetWindowTextLengthA(m_hWnd) > 0;
-    const IconPlacement place = PlaceIcon({item.left, item.top, item.right, item.bottom}, slot.cx, slot.cy,
-                                          hasCaption, !m_bCheckStyle && m_bDown);
+    const IconPlacement place =
+        PlaceIcon(ToPixelRect(item), slot.cx, slot.cy, hasCaption, !m_bCheckStyle && m_bDown);
     if (hasCaption) {
         text->left = place.textLeft;
     }
-    ::DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(slot.hIcon), 0, place.image.left,
+    ::DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(slot.hIcon.get()), 0, place.image.left,
                  place.image.top, place.image.right - place.image.left, place.image.bottom - place.image.top,
                  DST_ICON | (m_bGrayed ? DSS_DISABLED : 0));
 }
@@ -454,8 +448,7 @@ void CIconButton::DrawItem(const DRAWITEMSTRUCT* item)
     ::DrawTextA(dc, caption.c_str(), -1, &text, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
     int32_t dx = 0;
     int32_t dy = 0;
-    CentreOffset({space.left, space.top, space.right, space.bottom},
-                 {text.left, text.top, text.right, text.bottom}, &dx, &dy);
+    CentreOffset(ToPixelRect(space), ToPixelRect(text), &dx, &dy);
     ::OffsetRect(&text, dx, dy);
     ::SetBkMode(dc, TRANSPARENT);
     if (m_bGrayed) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "framework/Button.h"
+#include "framework/GdiHandles.h"
 
 class CIconButton : public CButton {
 public:
@@ -41,7 +42,6 @@ public:
 
     // For tests and derived classes: the current state.
     BOOL IsHovered() const { return m_bHover; }
-    COLORREF Color(BYTE index) const { return m_clrTable[index]; }
     HWND TooltipWindow() const { return m_tipCtrl; }
 
 protected:
@@ -61,7 +61,6 @@ protected:
     void OnActivate(UINT state, HWND other, BOOL minimized);
     void OnEnable(BOOL enable);
     UINT OnGetDlgCode();
-    void OnSysColorChange();
     LRESULT OnSetStyle(WPARAM style, LPARAM redraw);
     LRESULT OnSetCheck(WPARAM state, LPARAM);
     LRESULT OnGetCheck(WPARAM, LPARAM);
@@ -72,13 +71,14 @@ protected:
 
 private:
     struct ImageSlot {
-        HICON hIcon;
-        DWORD cx;
-        DWORD cy;
+        gdi::Icon hIcon;  // owned by the button
+        DWORD cx = 0;
+        DWORD cy = 0;
     };
 
     void EnsureTooltip();
-    bool StoreIcon(HICON icon, ImageSlot* slot);
+    static bool StoreIcon(HICON icon, ImageSlot* slot);
+    static void ClearSlot(ImageSlot* slot, BOOL destroyHandle);
     void ReleaseImages(BOOL destroyHandles);
     HICON MakeGrayIcon(HICON icon);
     void LeaveHover();
@@ -92,8 +92,8 @@ private:
     BOOL m_bDefaultButton = FALSE;
     BOOL m_bCheckStyle = FALSE;
     COLORREF m_clrTable[6];
-    HWND m_tipCtrl = nullptr;
+    HWND m_tipCtrl = nullptr;  // owned by the button's window, destroyed with it
     BOOL m_bChecked = FALSE;
-    ImageSlot m_iconActive{};
-    ImageSlot m_iconIdle{};
+    ImageSlot m_iconActive;
+    ImageSlot m_iconIdle;
 };

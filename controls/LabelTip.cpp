@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/resource.h"
 #include "controls/ControlLayout.h"
+#include "controls/LabelTipResource.h"
 
 BEGIN_MESSAGE_TABLE(CLabelTip, CDialog)
     ON_WM_PAINT()
@@ -78,10 +78,10 @@ void CLabelTip::Draw(HDC target)
         for (size_t i = 0; i < m_items.size(); ++i) {
             const TipItem& item = m_items[i];
             const int y = static_cast<int>(i) * m_nRowHeight;
-            const COLORREF previous = ::SetTextColor(memory, kNameColour);
+            const COLORREF previous = ::SetTextColor(memory, kNameColor);
             ::TextOutA(memory, 4, y + 4, item.strName.c_str(), static_cast<int>(item.strName.size()));
             if (item.nKind != -1) {
-                ::SetTextColor(memory, kValueColour);
+                ::SetTextColor(memory, kValueColor);
                 ::TextOutA(memory, m_nColumnX + 8, y + 4, item.strValue.c_str(),
                            static_cast<int>(item.strValue.size()));
             }

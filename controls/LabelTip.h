@@ -24,8 +24,8 @@ public:
     int RowHeight() const { return m_nRowHeight; }
 
     static constexpr COLORREF kGround = RGB(192, 192, 192);
-    static constexpr COLORREF kNameColour = RGB(0, 10, 0);
-    static constexpr COLORREF kValueColour = RGB(235, 44, 26);
+    static constexpr COLORREF kNameColor = RGB(0, 10, 0);
+    static constexpr COLORREF kValueColor = RGB(235, 44, 26);
 
 protected:
     BOOL OnInitDialog() override;

@@ -23,10 +23,8 @@ public:
     static CApplication* Current();
     static HINSTANCE ResourceInstance();
 
-    // The application title: the executable's base name (without ".exe").
-    const std::string& Title() const { return m_strTitle; }
-
-    // A modal message box owned by the main window and captioned with the title.
+    // A modal message box owned by the main window and captioned with the
+    // application title, the executable's base name (without ".exe").
     int MessageBox(const char* text, UINT type) const;
 
     // Called by the entry point.

@@ -5,10 +5,6 @@
 #include "framework/Window.h"
 
 class CButton : public CWindow {
-public:
-    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
-    void SetCheck(int state) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(state)); }
-
 protected:
     // Called for each WM_DRAWITEM the parent receives for this button.
     virtual void DrawItem(const DRAWITEMSTRUCT* item);

@@ -43,13 +43,18 @@ HWND CDialog::CreateFromTemplate(HWND parent)
     HHOOK outerHook = g_hCreationHook;
     g_pCreatingDialog = this;
     g_hCreationHook = ::SetWindowsHookExA(WH_CBT, CreationHook, nullptr, ::GetCurrentThreadId());
+    m_bCreating = true;
     HWND hwnd = ::CreateDialogParamA(CApplication::ResourceInstance(), MAKEINTRESOURCEA(m_nTemplateId),
                                      parent, DialogProc, 0);
+    m_bCreating = false;
     ::UnhookWindowsHookEx(g_hCreationHook);
     g_hCreationHook = outerHook;
     g_pCreatingDialog = outerDialog;
     if (hwnd == nullptr) {
+        // A window destroyed during its creation (WM_CREATE answered -1) was
+        // never handed to the object's PostNcDestroy: the creator still owns it.
         Detach();
+        m_bWindowGone = false;
     }
     return hwnd;
 }

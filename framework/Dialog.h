@@ -20,8 +20,6 @@ public:
     // Modal: ends the modal loop with `result`. Modeless: hides the window.
     void EndDialog(int result);
 
-    bool IsModal() const { return m_bModal; }
-
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // Offers `msg` to the pre-translation of the window it is addressed to

@@ -1,28 +1,32 @@
-#include "GdiHandles.h"
+#include "framework/GdiHandles.h"
 
 namespace gdi {
 
 namespace {
 long g_liveHandles = 0;
-}
+}  // namespace
 
 long LiveHandleCount()
 {
     return g_liveHandles;
 }
 
-void NoteAcquired(HANDLE handle)
+namespace detail {
+
+void NoteAcquired(const void* handle)
 {
     if (handle != nullptr) {
         ++g_liveHandles;
     }
 }
 
-void NoteReleased(HANDLE handle)
+void NoteReleased(const void* handle)
 {
     if (handle != nullptr) {
         --g_liveHandles;
     }
 }
+
+}  // namespace detail
 
 }  // namespace gdi

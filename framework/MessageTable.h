@@ -24,8 +24,9 @@ struct MessageEntry {
     UINT code;          // notification code of WM_COMMAND entries
     UINT id;            // control id of WM_COMMAND entries
     // Returns true when the message was handled (result set); false sends it
-    // on to default processing.
-    bool (*handler)(CWindow* window, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // on to default processing. `msg` is the message as the table sees it
+    // (reflected messages with kReflectBase added).
+    bool (*handler)(CWindow* window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 };
 
 struct MessageTable {
@@ -58,8 +59,9 @@ private:
 
 // The body of an entry's handler: `self` is the window as its own class.
 #define VELLARO_HANDLER(body)                                                                   \
-    [](CWindow * window_, WPARAM wParam, LPARAM lParam, LRESULT * result) -> bool {             \
+    [](CWindow * window_, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT * result) -> bool {   \
         ThisClass* self = static_cast<ThisClass*>(window_);                                     \
+        (void)msg;                                                                              \
         (void)wParam;                                                                           \
         (void)lParam;                                                                           \
         (void)result;                                                                           \
@@ -67,12 +69,9 @@ private:
     }
 
 // LRESULT fn(WPARAM, LPARAM)
-#define ON_MESSAGE(msg, fn) {msg, msg, 0, 0, VELLARO_HANDLER(*result = self->fn(wParam, lParam); return true;)},
+#define ON_MESSAGE(message, fn) {message, message, 0, 0, VELLARO_HANDLER(*result = self->fn(wParam, lParam); return true;)},
 // void fn(): BN_CLICKED (or a menu command) of control `id`
 #define ON_COMMAND(id, fn) {WM_COMMAND, WM_COMMAND, 0, id, VELLARO_HANDLER(self->fn(); *result = 0; return true;)},
-// void fn(): WM_COMMAND of control `id` with notification `code`
-#define ON_COMMAND_CODE(id, code, fn) \
-    {WM_COMMAND, WM_COMMAND, code, id, VELLARO_HANDLER(self->fn(); *result = 0; return true;)},
 // int OnCreate(LPCREATESTRUCTA)
 #define ON_WM_CREATE()                                                                             \
     {WM_CREATE, WM_CREATE, 0, 0,                                                                   \
@@ -102,8 +101,8 @@ private:
     {WM_HELP, WM_HELP, 0, 0,   \
      VELLARO_HANDLER(*result = self->OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam)); return true;)},
 // void OnMouseMove(UINT flags, POINT clientPoint), likewise the button messages
-#define VELLARO_MOUSE_ENTRY(msg, fn) \
-    {msg, msg, 0, 0,                 \
+#define VELLARO_MOUSE_ENTRY(message, fn) \
+    {message, message, 0, 0,             \
      VELLARO_HANDLER(self->fn(static_cast<UINT>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); \
                      *result = 0; return true;)},
 #define ON_WM_MOUSEMOVE() VELLARO_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
@@ -122,7 +121,7 @@ private:
     {WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0,                                                     \
      VELLARO_HANDLER(*result = reinterpret_cast<LRESULT>(self->OnCtlColor(                           \
                          reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),              \
-                         static_cast<UINT>(CWindow::CurrentMessage()->message - WM_CTLCOLORMSGBOX))); \
+                         static_cast<UINT>(msg - WM_CTLCOLORMSGBOX)));                               \
                      return true;)},
 // void OnKillFocus(HWND newFocus): the handler decides about default processing
 #define ON_WM_KILLFOCUS() \
@@ -140,9 +139,6 @@ private:
 // UINT OnGetDlgCode()
 #define ON_WM_GETDLGCODE() \
     {WM_GETDLGCODE, WM_GETDLGCODE, 0, 0, VELLARO_HANDLER(*result = self->OnGetDlgCode(); return true;)},
-// void OnSysColorChange()
-#define ON_WM_SYSCOLORCHANGE() \
-    {WM_SYSCOLORCHANGE, WM_SYSCOLORCHANGE, 0, 0, VELLARO_HANDLER(self->OnSysColorChange(); *result = 0; return true;)},
 
 // Reflected to a control by its parent.
 // BOOL fn(): WM_COMMAND notification `code` of this control; TRUE consumes it,
@@ -154,8 +150,7 @@ private:
 #define ON_REFLECTED_CTLCOLOR(fn)                                                                     \
     {kReflectBase + WM_CTLCOLORMSGBOX, kReflectBase + WM_CTLCOLORSTATIC, 0, 0,                        \
      VELLARO_HANDLER(HBRUSH brush_ = self->fn(reinterpret_cast<HDC>(wParam),                           \
-                                              static_cast<UINT>(CWindow::CurrentMessage()->message -   \
-                                                                kReflectBase - WM_CTLCOLORMSGBOX));    \
+                                              static_cast<UINT>(msg - kReflectBase - WM_CTLCOLORMSGBOX)); \
                      if (brush_ == nullptr) { return false; } *result = reinterpret_cast<LRESULT>(brush_); \
                      return true;)},
 // clang-format on

@@ -7,7 +7,6 @@ namespace {
 constexpr UINT_PTR kSubclassId = 0x56454C4C;  // one subclass per window, ours
 // The window property that leads from a handle to its object.
 const char kObjectProperty[] = "Vellaro.WindowObject";
-const MSG* g_pCurrentMessage = nullptr;
 
 const MessageEntry kRootEntries[] = {{0, 0, 0, 0, nullptr}};
 
@@ -36,8 +35,13 @@ const MessageTable* CWindow::GetMessageTable() const
 
 CWindow::~CWindow()
 {
-    // Detach first so that no message reaches a half-destroyed object.
-    Detach();
+    // Detach first so that no message reaches a half-destroyed object, then
+    // destroy a window that is still there: the object owns its window.
+    // Detach() on its own leaves the window to live on.
+    HWND hwnd = Detach();
+    if (hwnd != nullptr && ::IsWindow(hwnd)) {
+        ::DestroyWindow(hwnd);
+    }
 }
 
 CWindow* CWindow::FromHandle(HWND hwnd)
@@ -74,11 +78,6 @@ HWND CWindow::Detach()
     return hwnd;
 }
 
-const MSG* CWindow::CurrentMessage()
-{
-    return g_pCurrentMessage;
-}
-
 BOOL CWindow::PreTranslateMessage(MSG*)
 {
     return FALSE;
@@ -99,8 +98,8 @@ LRESULT CWindow::DefWindowProcedure(UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWindow::Default()
 {
-    const MSG* m = g_pCurrentMessage;
-    return DefWindowProcedure(m->message, m->wParam, m->lParam);
+    const MSG* m = m_pCurrentMsg;
+    return m != nullptr ? DefWindowProcedure(m->message, m->wParam, m->lParam) : 0;
 }
 
 bool CWindow::DispatchToTables(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -108,7 +107,7 @@ bool CWindow::DispatchToTables(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* 
     for (const MessageTable* table = GetMessageTable(); table != nullptr; table = table->base) {
         for (const MessageEntry* e = table->entries; e->handler != nullptr; ++e) {
             if (Matches(*e, msg, wParam)) {
-                return e->handler(this, wParam, lParam, result);
+                return e->handler(this, msg, wParam, lParam, result);
             }
         }
     }
@@ -130,10 +129,10 @@ bool CWindow::ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
         return false;
     }
     MSG reflected{child, kReflectBase + msg, wParam, lParam, 0, {0, 0}};
-    const MSG* outer = g_pCurrentMessage;
-    g_pCurrentMessage = &reflected;
+    const MSG* outer = control->m_pCurrentMsg;
+    control->m_pCurrentMsg = &reflected;
     const bool taken = control->DispatchToTables(kReflectBase + msg, wParam, lParam, result);
-    g_pCurrentMessage = outer;
+    control->m_pCurrentMsg = outer;
     return taken;
 }
 
@@ -155,12 +154,12 @@ LRESULT CALLBACK CWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 {
     CWindow* self = reinterpret_cast<CWindow*>(refData);
     MSG current{hwnd, msg, wParam, lParam, 0, {0, 0}};
-    const MSG* outer = g_pCurrentMessage;
-    g_pCurrentMessage = &current;
+    const MSG* outer = self->m_pCurrentMsg;
+    self->m_pCurrentMsg = &current;
     ++self->m_nDispatchDepth;
     const LRESULT result = self->WindowProc(msg, wParam, lParam);
     --self->m_nDispatchDepth;
-    g_pCurrentMessage = outer;
+    self->m_pCurrentMsg = outer;
 
     if (msg == WM_NCDESTROY) {
         // The window's last message: no further message can reach the object.
@@ -169,7 +168,7 @@ LRESULT CALLBACK CWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         self->m_hWnd = nullptr;
         self->m_bWindowGone = true;
     }
-    if (self->m_bWindowGone && self->m_nDispatchDepth == 0) {
+    if (self->m_bWindowGone && self->m_nDispatchDepth == 0 && !self->m_bCreating) {
         // Only when the outermost message of this window has returned.
         self->m_bWindowGone = false;
         self->PostNcDestroy();

@@ -2,6 +2,7 @@
 // by subclassing, routes every message through its class's message table
 // (derived to base), reflects notifications to the child controls they
 // concern, and hears of the end of its window after the window's last message.
+// An object that goes while its window is still there destroys the window.
 #pragma once
 
 #include <windows.h>
@@ -26,9 +27,6 @@ public:
     // Removes the subclass; the window goes on without this object.
     HWND Detach();
 
-    // The message being dispatched right now (innermost), or null.
-    static const MSG* CurrentMessage();
-
     // Message pre-translation: true swallows the message before it is dispatched.
     virtual BOOL PreTranslateMessage(MSG* msg);
 
@@ -50,7 +48,8 @@ protected:
     // Called when the object has been attached to an existing window.
     virtual void OnAttached() {}
     // Called once the window is gone and its last message has returned; the
-    // object may delete itself here.
+    // object may delete itself here. Not called for a window destroyed while
+    // it is being created: then creation fails and the creator keeps the object.
     virtual void PostNcDestroy() {}
 
     // Routes one message: reflection to a child, then the tables, then DefWindowProcedure.
@@ -71,6 +70,8 @@ private:
                                          DWORD_PTR refData);
     bool ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+    const MSG* m_pCurrentMsg = nullptr;  // the message being handled (innermost), for Default()
     int m_nDispatchDepth = 0;
     bool m_bWindowGone = false;
+    bool m_bCreating = false;  // between the creation hook and the end of creation
 };

@@ -3,10 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/PictureExtraction.h"
 #include "app/AssistDlg.h"
-#include "app/RectConversion.h"
-#include "app/resource.h"
+#include "framework/RectConversion.h"
 #include "overlay/CompositeBlend.h"
+#include "overlay/OverlayResource.h"
 
 namespace {
 
@@ -31,9 +32,6 @@ COverlayWnd::COverlayWnd() : CDialog(IDD_OVERLAY, nullptr)
 
 COverlayWnd::~COverlayWnd()
 {
-    if (m_dcPicture && m_hOldPictureBitmap != nullptr) {
-        ::SelectObject(m_dcPicture, m_hOldPictureBitmap);
-    }
     --g_nLiveOverlays;
 }
 
@@ -74,9 +72,10 @@ void COverlayWnd::BuildComposite()
     gdi::DeviceContext screen(::CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
     m_nWidth = l.width;
     m_nHeight = l.height;
+    m_selPicture.reset();
     m_dcPicture.reset(::CreateCompatibleDC(screen));
     m_bmpPicture.reset(::CreateCompatibleBitmap(screen, m_nWidth, m_nHeight));
-    m_hOldPictureBitmap = ::SelectObject(m_dcPicture, m_bmpPicture);
+    m_selPicture.Select(m_dcPicture, m_bmpPicture);
 
     gdi::Bitmap workBitmap(::CreateCompatibleBitmap(m_dcPicture, m_nWidth, m_nHeight));
     gdi::MemoryDC work(m_dcPicture, workBitmap);
@@ -84,7 +83,7 @@ void COverlayWnd::BuildComposite()
     // The MarkImage as an 8-bit grey bitmap, bottom-up like the plane.
     struct GreyBitmapInfo {
         BITMAPINFOHEADER header;
-        RGBQUAD colours[256];
+        RGBQUAD colors[256];
     } info;
     std::memset(&info, 0, sizeof(info));
     info.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -94,11 +93,11 @@ void COverlayWnd::BuildComposite()
     info.header.biBitCount = 8;
     info.header.biCompression = BI_RGB;
     for (int i = 0; i < 256; ++i) {
-        info.colours[i].rgbBlue = static_cast<BYTE>(i);
-        info.colours[i].rgbGreen = static_cast<BYTE>(i);
-        info.colours[i].rgbRed = static_cast<BYTE>(i);
+        info.colors[i].rgbBlue = static_cast<BYTE>(i);
+        info.colors[i].rgbGreen = static_cast<BYTE>(i);
+        info.colors[i].rgbRed = static_cast<BYTE>(i);
     }
-    const int stride = ((m_nWidth * 8 + 31) / 32) * 4;
+    const int stride = static_cast<int>(DibStride(m_nWidth, 8));
     const BYTE* rows = owner.m_pLeftPlane;
     std::vector<BYTE> repacked;
     if (rows != nullptr && stride != m_nWidth) {
@@ -116,7 +115,7 @@ void COverlayWnd::BuildComposite()
         ::SetStretchBltMode(work, oldMode);
     }
 
-    const ScreenPoint picture = LeftPictureOrigin(ToScreenRect(owner.m_rcGame), l);
+    const ScreenPoint picture = LeftPictureOrigin(ToPixelRect(owner.m_rcGame), l);
     ::BitBlt(m_dcPicture, 0, 0, m_nWidth, m_nHeight, screen, picture.x, picture.y, SRCCOPY);
     BLENDFUNCTION blend{AC_SRC_OVER, 0, kOverlayAlpha, 0};
     ::AlphaBlend(m_dcPicture, 0, 0, m_nWidth, m_nHeight, work, 0, 0, m_nWidth, m_nHeight, blend);
@@ -143,7 +142,7 @@ void COverlayWnd::OnTimer(UINT_PTR)
 void COverlayWnd::PlaceOverLeftPicture()
 {
     const PictureLayout& l = g_pAssistDlg->m_layout;
-    const ScreenPoint picture = LeftPictureOrigin(ToScreenRect(m_rcLastGame), l);
+    const ScreenPoint picture = LeftPictureOrigin(ToPixelRect(m_rcLastGame), l);
     ::MoveWindow(m_hWnd, picture.x, picture.y, l.width, l.height, TRUE);
 }
 
@@ -156,7 +155,7 @@ void COverlayWnd::OnLButtonDown(UINT, POINT)
 void COverlayWnd::OnLButtonUp(UINT, POINT point)
 {
     if (m_bButtonDown) {
-        const ScreenRect game = ToScreenRect(m_rcLastGame);
+        const PixelRect game = ToPixelRect(m_rcLastGame);
         const ScreenPoint right = RightPictureOrigin(game, g_pAssistDlg->m_layout);
         const ScreenPoint left = LeftPictureOrigin(game, g_pAssistDlg->m_layout);
         const POINT target{right.x + point.x, right.y + point.y};

@@ -44,5 +44,7 @@ private:
     int m_nHeight = 0;
     gdi::Bitmap m_bmpPicture;
     RECT m_rcLastGame{};
-    HGDIOBJ m_hOldPictureBitmap = nullptr;
+    // m_bmpPicture selected into m_dcPicture; declared last, so the selection
+    // is undone before the bitmap and then the DC are deleted.
+    gdi::SelectGuard m_selPicture;
 };

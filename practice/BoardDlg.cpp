@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/PictureExtraction.h"
 #include "framework/GdiHandles.h"
-#include "practice/board_resource.h"
+#include "practice/BoardResource.h"
 
 namespace {
 
 std::vector<uint8_t> PaddedRows(const std::vector<uint8_t>& bgr, int width, int height)
 {
-    const size_t stride = ((static_cast<size_t>(width) * 3 + 3) / 4) * 4;
+    const size_t stride = static_cast<size_t>(DibStride(width, 24));
     std::vector<uint8_t> rows(stride * height, 0);
     for (int y = 0; y < height; ++y) {
         std::copy(bgr.begin() + static_cast<size_t>(y) * width * 3,

@@ -69,8 +69,8 @@ const Palette kPalettes[] = {
      {150, 170, 190}},
 };
 
-// The scenery, identical in both pictures.
-void PaintLandscape(Scene& s, const Palette& p, int index)
+// Sky with a sun, far and near hills and a lake.
+void PaintGround(Scene& s, const Palette& p, int index)
 {
     const int32_t w = s.width;
     const int32_t h = s.height;
@@ -100,7 +100,13 @@ void PaintLandscape(Scene& s, const Palette& p, int index)
             Put(s.left, w, x, y, c);
         }
     }
-    // Trees: a trunk and a round crown.
+}
+
+// Trees: a trunk and a round crown.
+void PaintTrees(Scene& s, const Palette& p, int index)
+{
+    const int32_t w = s.width;
+    const int32_t h = s.height;
     for (int t = 0; t < 5; ++t) {
         const int tx = 30 + ((t * 71 + index * 29) % 330);
         const int ty = 175 + (t * 13) % 30;
@@ -121,7 +127,12 @@ void PaintLandscape(Scene& s, const Palette& p, int index)
             }
         }
     }
-    // A house with a roof.
+}
+
+// A house with a roof.
+void PaintHouse(Scene& s, const Palette& p, int index)
+{
+    const int32_t w = s.width;
     const int hx = 250 - index * 20;
     for (int32_t y = 150; y < 215; ++y) {
         for (int32_t x = hx; x < hx + 80; ++x) {
@@ -136,11 +147,19 @@ void PaintLandscape(Scene& s, const Palette& p, int index)
     }
 }
 
+// The scenery, identical in both pictures.
+void PaintLandscape(Scene& s, const Palette& p, int index)
+{
+    PaintGround(s, p, index);
+    PaintTrees(s, p, index);
+    PaintHouse(s, p, index);
+}
+
 // A light object in one picture where the other has a dark one: every pixel
 // of the block differs the same way.
 void Block(Scene& s, const SceneDifference& d)
 {
-    const bool leftBright = d.kind == DifferenceKind::LeftBrighter;
+    const bool leftBright = d.kind == DifferenceKind::kLeftBrighter;
     for (int32_t y = d.y; y < d.y + d.h; ++y) {
         for (int32_t x = d.x; x < d.x + d.w; ++x) {
             Put(leftBright ? s.left : s.right, s.width, x, y, {250, 222, 120});
@@ -151,16 +170,16 @@ void Block(Scene& s, const SceneDifference& d)
 
 // The differences of scene 0; other scenes mirror them.
 const SceneDifference kBaseDifferences[] = {
-    {40, 30, 30, 20, DifferenceKind::LeftBrighter},     // box area 551, clicked first
-    {200, 60, 16, 12, DifferenceKind::LeftBrighter},    // 165
-    {300, 200, 10, 10, DifferenceKind::LeftBrighter},   // 81
-    {100, 220, 8, 6, DifferenceKind::LeftBrighter},     // 35
-    {330, 40, 6, 5, DifferenceKind::LeftBrighter},      // 20
-    {150, 150, 5, 4, DifferenceKind::LeftBrighter},     // 12: the sixth, not clicked
-    {250, 110, 20, 20, DifferenceKind::RightBrighter},  // never marked
-    {60, 120, 60, 1, DifferenceKind::LeftBrighter},     // a one-pixel line: vanishes in the vote
-    {360, 270, 1, 1, DifferenceKind::LeftBrighter},     // a speck: vanishes
-    {20, 262, 3, 3, DifferenceKind::LeftBrighter},      // 9 pixels: too small to click
+    {40, 30, 30, 20, DifferenceKind::kLeftBrighter},     // box area 551, clicked first
+    {200, 60, 16, 12, DifferenceKind::kLeftBrighter},    // 165
+    {300, 200, 10, 10, DifferenceKind::kLeftBrighter},   // 81
+    {100, 220, 8, 6, DifferenceKind::kLeftBrighter},     // 35
+    {330, 40, 6, 5, DifferenceKind::kLeftBrighter},      // 20
+    {150, 150, 5, 4, DifferenceKind::kLeftBrighter},     // 12: the sixth, not clicked
+    {250, 110, 20, 20, DifferenceKind::kRightBrighter},  // never marked
+    {60, 120, 60, 1, DifferenceKind::kLeftBrighter},     // a one-pixel line: vanishes in the vote
+    {360, 270, 1, 1, DifferenceKind::kLeftBrighter},     // a speck: vanishes
+    {20, 262, 3, 3, DifferenceKind::kLeftBrighter},      // 9 pixels: too small to click
 };
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "analysis/PictureLayout.h"
 
 enum class DifferenceKind {
-    LeftBrighter,   // a block brighter in the left picture: the assistant sees it
-    RightBrighter,  // brighter in the right picture: never marked
+    kLeftBrighter,   // a block brighter in the left picture: the assistant sees it
+    kRightBrighter,  // brighter in the right picture: never marked
 };
 
 // A difference as a rectangle of picture coordinates (x, y from the top-left).

@@ -10,30 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/resource.h"
+#include "app/Resource.h"
+#include "bench/win/Timing.h"
 #include "tests/win/DesktopDriver.h"
 
 using namespace desktop;
+using timing::Median;
+using timing::NowMs;
 
 namespace {
-
-double NowMs()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 double CpuMs(const Process& p)
 {
@@ -54,7 +39,7 @@ double CpuMs(const Process& p)
     return ms;
 }
 
-// Processor time per minute of wall time, as a share of one core.
+// Processor time per wall time, as a share of one core.
 double IdleShare(const Process& p, DWORD seconds)
 {
     const double cpu0 = CpuMs(p);
@@ -65,48 +50,20 @@ double IdleShare(const Process& p, DWORD seconds)
     return 100.0 * cpu / wall;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// What a window with a 100 ms timer costs under Wine, for comparison.
+double BareWindowShare(const char* arguments, DWORD seconds)
 {
-    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
-    const DWORD idleSeconds = argc > 2 ? static_cast<DWORD>(std::max(2, std::atoi(argv[2]))) : 20;
-
-    // What a window with a 100 ms timer costs under Wine, with and without
-    // caption rewrites, for comparison.
-    double baseline = 0;
-    double baselineCaption = 0;
-    {
-        Process bare;
-        bare.Start("IdleBaseline.exe", "");
-        Settle(1000);
-        baseline = IdleShare(bare, idleSeconds);
-    }
-    {
-        Process bare;
-        bare.Start("IdleBaseline.exe", "--caption");
-        Settle(1000);
-        baselineCaption = IdleShare(bare, idleSeconds);
-    }
-
-    Process assistant;
-    if (!assistant.Start("Vellaro.exe", "")) {
-        std::fprintf(stderr, "cannot start Vellaro.exe\n");
-        return 1;
-    }
-    HWND main = nullptr;
-    WaitFor([&] { return (main = AssistantMainWindow(assistant.Id())) != nullptr; });
+    Process bare;
+    bare.Start("IdleBaseline.exe", arguments);
     Settle(1000);
-    const double searching = IdleShare(assistant, idleSeconds);
+    return IdleShare(bare, seconds);
+}
 
-    Process board;
-    const std::string log = TempFile("measure-clicks.log");
-    board.Start("PracticeBoard.exe", "--rect 20,30,800,600 --log \"" + log + "\"");
-    WaitFor([&] { return WindowRect(main).left == 825; });
-    Settle(500);
-    const double tracking = IdleShare(assistant, idleSeconds);
-
-    std::vector<double> f3ToOverlay;
+// F3 to a new overlay visible, `runs` times after a first pass (which has no
+// overlay to hide and so no wait). Empty when an overlay does not come.
+std::vector<double> TimeF3ToOverlay(const Process& assistant, HWND main, int runs)
+{
+    std::vector<double> times;
     HWND previous = nullptr;
     for (int i = 0; i < runs + 1; ++i) {
         const double t0 = NowMs();
@@ -122,51 +79,105 @@ int main(int argc, char** argv)
         const double took = NowMs() - t0;
         if (overlay == nullptr) {
             std::fprintf(stderr, "no overlay after F3 (run %d)\n", i);
-            return 1;
+            return {};
         }
-        if (i > 0) {  // the first pass has no overlay to hide and so no wait
-            f3ToOverlay.push_back(took);
+        if (i > 0) {
+            times.push_back(took);
         }
         previous = overlay;
         Settle(300);
     }
+    return times;
+}
 
-    // An automatic pass: F3 to the fifth click received by the board.
+size_t LineCount(const std::string& path)
+{
+    const std::string text = ReadTextFile(path);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Automatic passes: F3 to the fifth click the board logs.
+std::vector<double> TimeAutomaticPasses(HWND main, const std::string& log, int passes)
+{
     ::SendMessageA(::GetDlgItem(main, IDC_RADIO_AUTO), BM_CLICK, 0, 0);
-    std::vector<double> automatic;
-    for (int i = 0; i < 3; ++i) {
-        const std::string start = ReadTextFile(log);
-        const size_t startLines = std::count(start.begin(), start.end(), '\n');
+    std::vector<double> times;
+    for (int i = 0; i < passes; ++i) {
+        const size_t before = LineCount(log);
         const double t0 = NowMs();
         PressKey(VK_F3);
-        WaitFor(
-            [&] {
-                const std::string now = ReadTextFile(log);
-                return static_cast<size_t>(std::count(now.begin(), now.end(), '\n')) >= startLines + 5;
-            },
-            10000);
-        automatic.push_back(NowMs() - t0);
+        WaitFor([&] { return LineCount(log) >= before + 5; }, 10000);
+        times.push_back(NowMs() - t0);
         Settle(500);
     }
+    return times;
+}
 
+struct Report {
+    std::vector<double> f3ToOverlay;
+    std::vector<double> automatic;
+    double searching = 0;
+    double tracking = 0;
+    double bare = 0;
+    double bareCaption = 0;
+};
+
+void Print(const Report& r)
+{
+    const double f3 = Median(r.f3ToOverlay);
     std::printf(
-        "F3 to overlay visible, median of %d: %.1f ms (of which 50 ms is the prescribed wait: %.1f ms beyond "
-        "it)\n",
-        runs, Median(f3ToOverlay), Median(f3ToOverlay) - 50.0);
+        "F3 to overlay visible, median of %zu: %.1f ms (of which 50 ms is the prescribed wait: %.1f ms "
+        "beyond it)\n",
+        r.f3ToOverlay.size(), f3, f3 - 50.0);
     std::printf("  fastest %.1f ms, slowest %.1f ms\n",
-                *std::min_element(f3ToOverlay.begin(), f3ToOverlay.end()),
-                *std::max_element(f3ToOverlay.begin(), f3ToOverlay.end()));
+                *std::min_element(r.f3ToOverlay.begin(), r.f3ToOverlay.end()),
+                *std::max_element(r.f3ToOverlay.begin(), r.f3ToOverlay.end()));
     std::printf(
-        "automatic pass, F3 to the fifth click received, median of 3: %.0f ms (4 x 300 ms of waits "
+        "automatic pass, F3 to the fifth click received, median of %zu: %.0f ms (4 x 300 ms of waits "
         "between the clicks included)\n",
-        Median(automatic));
-    std::printf("idle processor time while searching: %.3f %% of one core (%.1f ms per minute)\n", searching,
-                searching * 600.0);
-    std::printf("idle processor time while tracking: %.3f %% of one core (%.1f ms per minute)\n", tracking,
-                tracking * 600.0);
+        r.automatic.size(), Median(r.automatic));
+    std::printf("idle processor time while searching: %.3f %% of one core (%.1f ms per minute)\n",
+                r.searching, r.searching * 600.0);
+    std::printf("idle processor time while tracking: %.3f %% of one core (%.1f ms per minute)\n", r.tracking,
+                r.tracking * 600.0);
     std::printf(
-        "for comparison, a bare window with a 100 ms timer: %.3f %%, rewriting its caption every other tick: "
-        "%.3f %%\n",
-        baseline, baselineCaption);
+        "for comparison, a bare window with a 100 ms timer: %.3f %%, rewriting its caption every other "
+        "tick: %.3f %%\n",
+        r.bare, r.bareCaption);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
+    const DWORD idleSeconds = argc > 2 ? static_cast<DWORD>(std::max(2, std::atoi(argv[2]))) : 20;
+
+    Report report;
+    report.bare = BareWindowShare("", idleSeconds);
+    report.bareCaption = BareWindowShare("--caption", idleSeconds);
+
+    Process assistant;
+    if (!assistant.Start("Vellaro.exe", "")) {
+        std::fprintf(stderr, "cannot start Vellaro.exe\n");
+        return 1;
+    }
+    HWND main = nullptr;
+    WaitFor([&] { return (main = AssistantMainWindow(assistant.Id())) != nullptr; });
+    Settle(1000);
+    report.searching = IdleShare(assistant, idleSeconds);
+
+    Process board;
+    const std::string log = TempFile("measure-clicks.log");
+    board.Start("PracticeBoard.exe", "--rect 20,30,800,600 --log \"" + log + "\"");
+    WaitFor([&] { return WindowRect(main).left == 825; });
+    Settle(500);
+    report.tracking = IdleShare(assistant, idleSeconds);
+
+    report.f3ToOverlay = TimeF3ToOverlay(assistant, main, runs);
+    if (report.f3ToOverlay.empty()) {
+        return 1;
+    }
+    report.automatic = TimeAutomaticPasses(main, log, 3);
+    Print(report);
     return 0;
 }

@@ -1,45 +1,52 @@
-// Where the time of one hint pass goes under Wine: the steps of the pass run
-// one by one in-process against a practice board, timed. Prints a table; it
-// asserts nothing.
+// Where the time of one hint pass goes under Wine: the pass runs in-process
+// against a practice board and reports its own steps to an observer, which
+// takes the time at each. Prints a table; it asserts nothing.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "app/AssistDlg.h"
-#include "overlay/OverlayWnd.h"
+#include "bench/win/Timing.h"
 #include "practice/BoardDlg.h"
+#include "tests/win/DesktopDriver.h"
 
 namespace {
 
-double NowMs()
-{
-    LARGE_INTEGER f;
-    LARGE_INTEGER c;
-    ::QueryPerformanceFrequency(&f);
-    ::QueryPerformanceCounter(&c);
-    return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
+constexpr int kSteps = static_cast<int>(PassStep::kFinished) + 1;
 
-void PumpFor(DWORD ms)
-{
-    const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < ms) {
-        MSG m;
-        while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&m);
-            ::DispatchMessageA(&m);
-        }
-        ::Sleep(2);
+// The times of the steps of one pass, from the start of the command.
+class StepClock : public PassObserver {
+public:
+    void Start()
+    {
+        m_start = timing::NowMs();
+        m_at.assign(kSteps, 0.0);
     }
-}
+    void OnPassStep(PassStep step) override { m_at[static_cast<size_t>(step)] = timing::NowMs() - m_start; }
+    double At(PassStep step) const { return m_at[static_cast<size_t>(step)]; }
+    double Between(PassStep from, PassStep to) const { return At(to) - At(from); }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+private:
+    double m_start = 0.0;
+    std::vector<double> m_at;
+};
+
+struct Row {
+    const char* name;
+    const char* note;
+    PassStep from;  // kFinished as `from` means: from the start of the command
+    PassStep to;
+};
+
+const Row kRows[] = {
+    {"hide the old overlay", "", PassStep::kFinished, PassStep::kOverlayHidden},
+    {"capture the window", "(BitBlt from the display)", PassStep::kWaited, PassStep::kCaptured},
+    {"extract the pictures", "(GetDIBits and luma)", PassStep::kCaptured, PassStep::kExtracted},
+    {"marks and vote", "", PassStep::kExtracted, PassStep::kMarked},
+    {"new overlay", "(window, composite from the screen, show)", PassStep::kMarked, PassStep::kOverlayShown},
+};
 
 }  // namespace
 
@@ -49,49 +56,37 @@ int main()
     CBoardDlg board(options);
     board.Create(nullptr);
     board.ShowWindow(SW_SHOW);
-    PumpFor(100);
+    desktop::Settle(100);
     CAssistDlg dlg;
     dlg.Create(nullptr);
-    PumpFor(100);
+    desktop::Settle(100);
 
-    std::vector<double> hide, capture, extract, mark, overlay, total;
+    StepClock clock;
+    dlg.SetPassObserver(&clock);
+    std::vector<std::vector<double>> times(std::size(kRows));
+    std::vector<double> total;
     for (int run = 0; run < 21; ++run) {
-        const double t0 = NowMs();
-        if (dlg.m_pOverlay != nullptr) {
-            dlg.m_pOverlay->ShowWindow(SW_HIDE);
-        }
-        const double t1 = NowMs();
-        ::Sleep(50);  // the pass's prescribed wait, not counted below
-        const double t1b = NowMs();
-        ::GetWindowRect(dlg.m_hGameWnd, &dlg.m_rcGame);
-        HBITMAP bitmap = dlg.CaptureWindowRect(dlg.m_rcGame);
-        const double t2 = NowMs();
-        dlg.ExtractPictures(bitmap);
-        ::DeleteObject(bitmap);
-        const double t3 = NowMs();
-        dlg.MarkDifferences(dlg.m_pLeftPlane, dlg.m_pRightPlane);
-        const double t4 = NowMs();
-        dlg.RecreateOverlay();
-        const double t5 = NowMs();
-        dlg.FreePlanes();
+        clock.Start();
+        dlg.OnAnalyze();
+        // The first pass has no overlay to hide and so no wait.
         if (run > 0) {
-            hide.push_back(t1 - t0);
-            capture.push_back(t2 - t1b);
-            extract.push_back(t3 - t2);
-            mark.push_back(t4 - t3);
-            overlay.push_back(t5 - t4);
-            total.push_back((t5 - t0) - (t1b - t1));
+            for (size_t i = 0; i < std::size(kRows); ++i) {
+                const Row& r = kRows[i];
+                times[i].push_back(r.from == PassStep::kFinished ? clock.At(r.to)
+                                                                 : clock.Between(r.from, r.to));
+            }
+            total.push_back(clock.At(PassStep::kFinished) -
+                            clock.Between(PassStep::kOverlayHidden, PassStep::kWaited));
         }
-        PumpFor(60);
+        desktop::Settle(60);
     }
+    dlg.SetPassObserver(nullptr);
+
     std::printf("one hint pass in-process, medians of 20 (ms), the 50 ms wait left out:\n");
-    std::printf("  hide the old overlay   %6.1f\n", Median(hide));
-    std::printf("  capture the window     %6.1f   (BitBlt from the display)\n", Median(capture));
-    std::printf("  extract the pictures   %6.1f   (GetDIBits and luma)\n", Median(extract));
-    std::printf("  marks and vote         %6.1f\n", Median(mark));
-    std::printf("  new overlay            %6.1f   (window, composite from the screen, show)\n",
-                Median(overlay));
-    std::printf("  total                  %6.1f\n", Median(total));
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+        std::printf("  %-22s %6.1f   %s\n", kRows[i].name, timing::Median(times[i]), kRows[i].note);
+    }
+    std::printf("  %-22s %6.1f\n", "total", timing::Median(total));
     dlg.DestroyWindow();
     board.DestroyWindow();
     return 0;

@@ -34,17 +34,17 @@ TEST(ShadeColor, ClampsAllChannelsByOneAmount)
         {"shade too small", 0, -256, Rgb(1, 2, 3), kShadeBadParam, Rgb(1, 2, 3)},
     };
     for (const ShadeCase& c : cases) {
-        uint32_t colour = c.before;
-        EXPECT_EQ(ShadeColorValue(c.index, c.shade, &colour), c.result) << c.name;
-        EXPECT_EQ(colour, c.after) << c.name;
+        uint32_t color = c.before;
+        EXPECT_EQ(ShadeColorValue(c.index, c.shade, &color), c.result) << c.name;
+        EXPECT_EQ(color, c.after) << c.name;
     }
 }
 
 TEST(IconPlacement, CaptionMovesTheIconLeftAndTheTextRight)
 {
-    const LayoutRect item{0, 0, 60, 40};
+    const PixelRect item{0, 0, 60, 40};
     const IconPlacement withCaption = PlaceIcon(item, 32, 32, true, false);
-    EXPECT_EQ(withCaption.image, (LayoutRect{3, 4, 60, 40}));
+    EXPECT_EQ(withCaption.image, (PixelRect{3, 4, 60, 40}));
     EXPECT_EQ(withCaption.textLeft, 35);
 
     const IconPlacement iconOnly = PlaceIcon(item, 32, 32, false, false);
@@ -52,7 +52,7 @@ TEST(IconPlacement, CaptionMovesTheIconLeftAndTheTextRight)
     EXPECT_EQ(iconOnly.textLeft, 0);
 
     const IconPlacement pressed = PlaceIcon(item, 34, 32, true, true);
-    EXPECT_EQ(pressed.image, (LayoutRect{4, 5, 61, 41}));
+    EXPECT_EQ(pressed.image, (PixelRect{4, 5, 61, 41}));
 
     // Truncation toward zero for an icon larger than the item.
     const IconPlacement large = PlaceIcon({0, 0, 20, 20}, 53, 53, false, false);
@@ -121,11 +121,11 @@ TEST(TipSize, WidthAndHeightRules)
 
 TEST(TipPlacement, NextToThePointerCorrectedByTheLabel)
 {
-    const LayoutRect label{100, 100, 300, 140};
+    const PixelRect label{100, 100, 300, 140};
     // Room below and right: just offset from the pointer.
-    EXPECT_EQ(PlaceTip(110, 100, 50, 10, label), (LayoutRect{125, 120, 175, 130}));
+    EXPECT_EQ(PlaceTip(110, 100, 50, 10, label), (PixelRect{125, 120, 175, 130}));
     // Near the bottom-right corner: above the label's bottom and left of the pointer.
-    const LayoutRect corner = PlaceTip(290, 135, 60, 38, label);
+    const PixelRect corner = PlaceTip(290, 135, 60, 38, label);
     EXPECT_EQ(corner.bottom, 135);
     EXPECT_EQ(corner.right, 290 - 15);
     EXPECT_EQ(corner.right - corner.left, 60);

@@ -203,7 +203,7 @@ TEST(SortRegions, SameOrderAsTheExchangeSortOnRandomLists)
 
 TEST(ClickTargets, CentreOfTheBoxOnTheLeftPicture)
 {
-    const ScreenRect game{100, 50, 900, 650};
+    const PixelRect game{100, 50, 900, 650};
     const ScreenPoint p = RegionClickPoint({10, 20, 15, 27, 35}, game, L);
     EXPECT_EQ(p.x, 122);
     EXPECT_EQ(p.y, 259);
@@ -222,7 +222,7 @@ TEST(ClickTargets, AtMostFiveRegions)
 
 TEST(Geometry, LayoutDerivedPoints)
 {
-    const ScreenRect game{100, 50, 900, 650};
+    const PixelRect game{100, 50, 900, 650};
     EXPECT_EQ(MinWindowWidth(L), 784);
     EXPECT_EQ(MinWindowHeight(L), 414);
     EXPECT_EQ(LeftPictureOrigin(game, L), (ScreenPoint{110, 236}));

@@ -20,7 +20,7 @@ const LumaCase kCases[] = {
     {186, 41, 71, 67}, {49, 239, 79, 170},   {207, 145, 113, 143},
 };
 
-TEST(Luma, KnownColours)
+TEST(Luma, KnownColors)
 {
     for (const LumaCase& c : kCases) {
         EXPECT_EQ(LumaReference(c.b, c.g, c.r), c.expected) << int(c.b) << "," << int(c.g) << "," << int(c.r);
@@ -29,7 +29,7 @@ TEST(Luma, KnownColours)
 }
 
 // The fast form must agree with the defining formula on every colour.
-TEST(Luma, FastFormEqualsFormulaForAllColours)
+TEST(Luma, FastFormEqualsFormulaForAllColors)
 {
     long mismatches = 0;
     for (int r = 0; r < 256; ++r) {
@@ -47,24 +47,24 @@ TEST(Luma, FastFormEqualsFormulaForAllColours)
 
 // Every row form on every colour, in rows of many lengths so that the
 // vector bodies and their scalar tails all meet every colour somewhere.
-TEST(LumaRow, EveryFormEqualsTheFormulaForAllColours)
+TEST(LumaRow, EveryFormEqualsTheFormulaForAllColors)
 {
     const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 31, 381, 1000};
-    for (LumaPath path : {LumaPath::Scalar, LumaPath::Ssse3, LumaPath::Avx2}) {
+    for (LumaPath path : {LumaPath::kScalar, LumaPath::kSsse3, LumaPath::kAvx2}) {
         if (!LumaPathAvailable(path)) {
             continue;
         }
         std::vector<uint8_t> bgr;
         std::vector<uint8_t> out;
         long mismatches = 0;
-        uint32_t colour = 0;
+        uint32_t color = 0;
         size_t which = 0;
-        while (colour < (1u << 24)) {
+        while (color < (1u << 24)) {
             const int32_t n = lengths[which++ % (sizeof(lengths) / sizeof(lengths[0]))];
             bgr.assign(static_cast<size_t>(n) * 3 + 5, 0xCD);  // a few bytes past the row: never used
             out.assign(static_cast<size_t>(n) + 1, 0xEE);
             for (int32_t i = 0; i < n; ++i) {
-                const uint32_t c = (colour + static_cast<uint32_t>(i)) & 0xFFFFFF;
+                const uint32_t c = (color + static_cast<uint32_t>(i)) & 0xFFFFFF;
                 bgr[3 * i] = static_cast<uint8_t>(c);
                 bgr[3 * i + 1] = static_cast<uint8_t>(c >> 8);
                 bgr[3 * i + 2] = static_cast<uint8_t>(c >> 16);
@@ -74,7 +74,7 @@ TEST(LumaRow, EveryFormEqualsTheFormulaForAllColours)
                 mismatches += out[i] != LumaReference(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
             }
             EXPECT_EQ(out[n], 0xEE) << "wrote past the row";
-            colour += static_cast<uint32_t>(n);
+            color += static_cast<uint32_t>(n);
         }
         EXPECT_EQ(mismatches, 0) << "path " << static_cast<int>(path);
     }

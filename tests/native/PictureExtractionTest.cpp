@@ -20,13 +20,13 @@ ExtractStatus Extract(const std::vector<uint8_t>& dib, Planes& p)
     return ExtractLumaPlanes(dib.data(), dib.size(), L, p.left.data(), p.right.data());
 }
 
-TEST(PictureExtraction, UniformColoursGiveTheirLuma)
+TEST(PictureExtraction, UniformColorsGiveTheirLuma)
 {
     CaptureBuilder c(800, 600);
     c.FillLeft(0, 0, 381, 286, {0, 0, 255});
     c.FillRight(0, 0, 381, 286, {255, 255, 255});
     Planes p;
-    ASSERT_EQ(Extract(c.PackedDib(), p), ExtractStatus::Ok);
+    ASSERT_EQ(Extract(c.PackedDib(), p), ExtractStatus::kOk);
     for (size_t k = 0; k < p.left.size(); ++k) {
         ASSERT_EQ(p.left[k], 76);
         ASSERT_EQ(p.right[k], 255);
@@ -51,7 +51,7 @@ TEST(PictureExtraction, GeometryOfBothPictures)
             c.SetWindowPixel(100, height - 415, mark);  // above the pictures: never read
         }
         Planes p;
-        ASSERT_EQ(Extract(c.PackedDib(), p), ExtractStatus::Ok) << height;
+        ASSERT_EQ(Extract(c.PackedDib(), p), ExtractStatus::kOk) << height;
         const uint8_t bg = Luma(40, 60, 80);
         std::vector<uint8_t> expected(PlaneSize(L), bg);
         expected[PlaneIndex(L, 0, 0)] = 76;
@@ -74,11 +74,11 @@ struct BadDibCase {
 TEST(PictureExtraction, RefusesWhatItCannotReadSafely)
 {
     const BadDibCase cases[] = {
-        {"one column short", 783, 414, 0, ExtractStatus::TooSmall},
-        {"one row short", 784, 413, 0, ExtractStatus::TooSmall},
-        {"exact minimum", 784, 414, 0, ExtractStatus::Ok},
-        {"last byte missing", 800, 600, 1, ExtractStatus::Truncated},
-        {"tiny", 1, 1, 0, ExtractStatus::TooSmall},
+        {"one column short", 783, 414, 0, ExtractStatus::kTooSmall},
+        {"one row short", 784, 413, 0, ExtractStatus::kTooSmall},
+        {"exact minimum", 784, 414, 0, ExtractStatus::kOk},
+        {"last byte missing", 800, 600, 1, ExtractStatus::kTruncated},
+        {"tiny", 1, 1, 0, ExtractStatus::kTooSmall},
     };
     for (const BadDibCase& bc : cases) {
         CaptureBuilder c(bc.width, bc.height);
@@ -86,7 +86,7 @@ TEST(PictureExtraction, RefusesWhatItCannotReadSafely)
         dib.resize(dib.size() - bc.cut);
         Planes p;
         EXPECT_EQ(Extract(dib, p), bc.expected) << bc.name;
-        if (bc.expected != ExtractStatus::Ok) {
+        if (bc.expected != ExtractStatus::kOk) {
             EXPECT_EQ(p.left, std::vector<uint8_t>(PlaneSize(L), 7)) << bc.name << ": planes touched";
         }
     }
@@ -102,27 +102,27 @@ TEST(PictureExtraction, RefusesBadHeadersAndAbsurdSizes)
         Planes p;
         return Extract(dib, p);
     };
-    EXPECT_EQ(withHeader(800, 600, 32, 0), ExtractStatus::BadHeader);
-    EXPECT_EQ(withHeader(800, 600, 24, 1), ExtractStatus::BadHeader);
-    EXPECT_EQ(withHeader(800, -600, 24, 0), ExtractStatus::BadHeader);  // top-down
-    EXPECT_EQ(withHeader(0, 600, 24, 0), ExtractStatus::BadHeader);
-    EXPECT_EQ(withHeader(0x7fffffff, 600, 24, 0), ExtractStatus::TooLarge);
-    EXPECT_EQ(withHeader(800, 0x7fffffff, 24, 0), ExtractStatus::TooLarge);
-    EXPECT_EQ(withHeader(65536, 65536, 24, 0), ExtractStatus::TooLarge);
+    EXPECT_EQ(withHeader(800, 600, 32, 0), ExtractStatus::kBadHeader);
+    EXPECT_EQ(withHeader(800, 600, 24, 1), ExtractStatus::kBadHeader);
+    EXPECT_EQ(withHeader(800, -600, 24, 0), ExtractStatus::kBadHeader);  // top-down
+    EXPECT_EQ(withHeader(0, 600, 24, 0), ExtractStatus::kBadHeader);
+    EXPECT_EQ(withHeader(0x7fffffff, 600, 24, 0), ExtractStatus::kTooLarge);
+    EXPECT_EQ(withHeader(800, 0x7fffffff, 24, 0), ExtractStatus::kTooLarge);
+    EXPECT_EQ(withHeader(65536, 65536, 24, 0), ExtractStatus::kTooLarge);
     Planes p;
-    EXPECT_EQ(ExtractLumaPlanes(dib.data(), 39, L, p.left.data(), p.right.data()), ExtractStatus::BadHeader);
-    EXPECT_EQ(ExtractLumaPlanes(nullptr, 0, L, p.left.data(), p.right.data()), ExtractStatus::BadHeader);
+    EXPECT_EQ(ExtractLumaPlanes(dib.data(), 39, L, p.left.data(), p.right.data()), ExtractStatus::kBadHeader);
+    EXPECT_EQ(ExtractLumaPlanes(nullptr, 0, L, p.left.data(), p.right.data()), ExtractStatus::kBadHeader);
 }
 
 TEST(PictureExtraction, StrideAndBlockSize)
 {
-    uint64_t stride = 0;
-    ASSERT_TRUE(DibStride(381, 8, &stride));
-    EXPECT_EQ(stride, 384u);
-    ASSERT_TRUE(DibStride(785, 24, &stride));
-    EXPECT_EQ(stride, 2356u);
-    ASSERT_TRUE(DibStride(800, 24, &stride));
-    EXPECT_EQ(stride, 2400u);
+    EXPECT_EQ(DibStride(381, 8), 384u);
+    EXPECT_EQ(DibStride(785, 24), 2356u);
+    EXPECT_EQ(DibStride(800, 24), 2400u);
+    EXPECT_EQ(DibStride(800, 32), 3200u);
+    EXPECT_EQ(DibStride(0, 24), 0u);
+    EXPECT_EQ(DibStride(800, 0), 0u);
+    EXPECT_EQ(DibStride(800, 33), 0u);
     uint64_t size = 0;
     ASSERT_TRUE(PackedDibSize(800, 600, &size));
     EXPECT_EQ(size, 40u + 2400u * 600u);

@@ -24,21 +24,22 @@ TEST(Pipeline, EqualsTheReferenceOnGeneratedCaptures)
         for (int d = 0; d < 12; ++d) {
             const int32_t x = static_cast<int32_t>(rng() % 360);
             const int32_t y = static_cast<int32_t>(rng() % 270);
-            const Bgr colour{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
-                             static_cast<uint8_t>(rng())};
+            const Bgr color{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                            static_cast<uint8_t>(rng())};
             const int32_t w = 1 + static_cast<int32_t>(rng() % 20);
             const int32_t h = 1 + static_cast<int32_t>(rng() % 15);
             if (rng() % 2) {
-                c.FillLeft(x, y, w, h, colour);
+                c.FillLeft(x, y, w, h, color);
             } else {
-                c.FillRight(x, y, w, h, colour);
+                c.FillRight(x, y, w, h, color);
             }
         }
         const std::vector<uint8_t> dib = c.PackedDib();
 
         std::vector<uint8_t> left(PlaneSize(L));
         std::vector<uint8_t> right(PlaneSize(L));
-        ASSERT_EQ(ExtractLumaPlanes(dib.data(), dib.size(), L, left.data(), right.data()), ExtractStatus::Ok);
+        ASSERT_EQ(ExtractLumaPlanes(dib.data(), dib.size(), L, left.data(), right.data()),
+                  ExtractStatus::kOk);
         std::vector<uint8_t> refLeft(PlaneSize(L));
         std::vector<uint8_t> refRight(PlaneSize(L));
         reference::ExtractPlanes(dib.data(), L, refLeft.data(), refRight.data());

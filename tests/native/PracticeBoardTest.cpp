@@ -42,7 +42,7 @@ TEST(PracticeScene, DifferencesAreExactlyWhereTheSceneSays)
                 const uint8_t r = LumaAt(s.right, s.width, x, y);
                 if (in == nullptr) {
                     ASSERT_EQ(l, r) << index << " at " << x << "," << y;
-                } else if (in->kind == DifferenceKind::LeftBrighter) {
+                } else if (in->kind == DifferenceKind::kLeftBrighter) {
                     ASSERT_GT(l, r) << index << " at " << x << "," << y;
                 } else {
                     ASSERT_LT(l, r) << index << " at " << x << "," << y;
@@ -76,7 +76,7 @@ TEST(PracticeScene, TheAssistantSeesTheVisibleKindsOnly)
 
         RegionList expected;
         for (const SceneDifference& d : s.differences) {
-            if (d.kind == DifferenceKind::LeftBrighter && d.w >= 2 && d.h >= 2 && d.w * d.h >= 16) {
+            if (d.kind == DifferenceKind::kLeftBrighter && d.w >= 2 && d.h >= 2 && d.w * d.h >= 16) {
                 expected.push_back({d.x, d.y, d.x + d.w - 1, d.y + d.h - 1, (d.w - 1) * (d.h - 1)});
             }
         }

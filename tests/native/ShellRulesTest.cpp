@@ -7,7 +7,7 @@
 
 namespace {
 
-TopLevelWindowInfo Game(ScreenRect rect)
+TopLevelWindowInfo Game(PixelRect rect)
 {
     TopLevelWindowInfo w;
     w.visible = true;
@@ -37,18 +37,18 @@ TEST(GameWindowMatch, TheRuleAndItsEdges)
     otherClass.className = "#32771";
 
     const MatchCase cases[] = {
-        {"600 high is the game", Game({0, 10, 800, 610}), WindowMatch::Game},
-        {"601 high is the variant", Game({0, 10, 800, 611}), WindowMatch::Selbrin},
+        {"600 high is the game", Game({0, 10, 800, 610}), WindowMatch::kGame},
+        {"601 high is the variant", Game({0, 10, 800, 611}), WindowMatch::kSelbrin},
         {"minimised (far above) is the variant", Game({-32000, -32000, -31840, -31972}),
-         WindowMatch::Selbrin},
-        {"top and bottom at 0", Game({0, 0, 800, 0}), WindowMatch::Selbrin},
-        {"reaching above the top edge is the game", Game({0, -100, 800, 1}), WindowMatch::Game},
-        {"top at 0, bottom 500", Game({0, 0, 800, 500}), WindowMatch::Game},
-        {"hidden", hidden, WindowMatch::NotGame},
-        {"owned", owned, WindowMatch::NotGame},
-        {"extra character", extra, WindowMatch::NotGame},
-        {"other case", lower, WindowMatch::NotGame},
-        {"other class", otherClass, WindowMatch::NotGame},
+         WindowMatch::kSelbrin},
+        {"top and bottom at 0", Game({0, 0, 800, 0}), WindowMatch::kSelbrin},
+        {"reaching above the top edge is the game", Game({0, -100, 800, 1}), WindowMatch::kGame},
+        {"top at 0, bottom 500", Game({0, 0, 800, 500}), WindowMatch::kGame},
+        {"hidden", hidden, WindowMatch::kNotGame},
+        {"owned", owned, WindowMatch::kNotGame},
+        {"extra character", extra, WindowMatch::kNotGame},
+        {"other case", lower, WindowMatch::kNotGame},
+        {"other class", otherClass, WindowMatch::kNotGame},
     };
     for (const MatchCase& c : cases) {
         EXPECT_EQ(ClassifyTopLevelWindow(c.window), c.expected) << c.name;
@@ -57,8 +57,8 @@ TEST(GameWindowMatch, TheRuleAndItsEdges)
 
 TEST(GameWindowMatch, PlacementBesideTheGame)
 {
-    const ScreenRect placed = PlaceBesideGame({100, 50, 900, 650}, {400, 300, 640, 700});
-    EXPECT_EQ(placed, (ScreenRect{905, 55, 1145, 455}));
+    const PixelRect placed = PlaceBesideGame({100, 50, 900, 650}, {400, 300, 640, 700});
+    EXPECT_EQ(placed, (PixelRect{905, 55, 1145, 455}));
 }
 
 TEST(StatusCaption, OneCycleOfBothFamilies)

@@ -1,4 +1,4 @@
-#include "ReferenceAnalysis.h"
+#include "tests/reference/ReferenceAnalysis.h"
 
 #include <cstring>
 
@@ -26,6 +26,7 @@ uint8_t& At(uint8_t* map, int32_t width, int32_t height, int32_t x, int32_t y)
 void ExtractPlanes(const uint8_t* dib, const PictureLayout& layout, uint8_t* left, uint8_t* right)
 {
     const int32_t width = static_cast<int32_t>(ReadU32(dib + 4));
+    // Written out here on purpose: the reference shares no code with the core.
     const int32_t stride = ((width * 24 + 31) / 32) * 4;
     const uint8_t* pixels = dib + 40;
     for (int32_t r = 0; r < layout.height; ++r) {
@@ -57,6 +58,21 @@ void MarkDifferences(uint8_t* left, uint8_t* right, int32_t width, int32_t heigh
     }
 }
 
+namespace {
+
+// True when row y holds a 0 in the columns from `from` to `to`.
+bool AnyZero(uint8_t* map, int32_t width, int32_t height, int32_t y, int32_t from, int32_t to)
+{
+    for (int32_t x = from; x <= to; ++x) {
+        if (At(map, width, height, x, y) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 RegionResult FindNextRegion(uint8_t* map, int32_t width, int32_t height, PlanePoint* topLeft,
                             PlanePoint* bottomRight)
 {
@@ -80,14 +96,7 @@ RegionResult FindNextRegion(uint8_t* map, int32_t width, int32_t height, PlanePo
     }
     int32_t bottom = top;
     for (int32_t y = top;; ++y) {
-        bool found = false;
-        for (int32_t x = (left - 1 > 0 ? left - 1 : 0); x <= right; ++x) {
-            if (At(map, width, height, x, y) == 0) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        if (!AnyZero(map, width, height, y, left - 1 > 0 ? left - 1 : 0, right)) {
             bottom = y - 1;
             break;
         }

@@ -1,26 +1,18 @@
-#include "CaptureBuilder.h"
+#include "tests/support/CaptureBuilder.h"
 
 #include <cstring>
 
-namespace {
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
-}  // namespace
+#include "analysis/LittleEndian.h"
+#include "analysis/PictureExtraction.h"
 
 CaptureBuilder::CaptureBuilder(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(static_cast<size_t>(width) * height, Bgr{40, 60, 80})
 {
 }
 
-void CaptureBuilder::SetWindowPixel(int32_t x, int32_t y, Bgr colour)
+void CaptureBuilder::SetWindowPixel(int32_t x, int32_t y, Bgr color)
 {
-    m_pixels[static_cast<size_t>(y) * m_width + x] = colour;
+    m_pixels[static_cast<size_t>(y) * m_width + x] = color;
 }
 
 Bgr CaptureBuilder::WindowPixel(int32_t x, int32_t y) const
@@ -46,25 +38,25 @@ void CaptureBuilder::PaintScene(uint32_t seed)
     }
 }
 
-void CaptureBuilder::Fill(int32_t windowX, int32_t windowY, int32_t w, int32_t h, Bgr colour)
+void CaptureBuilder::Fill(int32_t windowX, int32_t windowY, int32_t w, int32_t h, Bgr color)
 {
     for (int32_t y = windowY; y < windowY + h; ++y) {
         for (int32_t x = windowX; x < windowX + w; ++x) {
-            SetWindowPixel(x, y, colour);
+            SetWindowPixel(x, y, color);
         }
     }
 }
 
-void CaptureBuilder::FillLeft(int32_t x, int32_t y, int32_t w, int32_t h, Bgr colour)
+void CaptureBuilder::FillLeft(int32_t x, int32_t y, int32_t w, int32_t h, Bgr color)
 {
     const PictureLayout& l = kGameLayout;
-    Fill(l.leftOffset + x, m_height - l.bottomOffset - l.height + y, w, h, colour);
+    Fill(l.leftOffset + x, m_height - l.bottomOffset - l.height + y, w, h, color);
 }
 
-void CaptureBuilder::FillRight(int32_t x, int32_t y, int32_t w, int32_t h, Bgr colour)
+void CaptureBuilder::FillRight(int32_t x, int32_t y, int32_t w, int32_t h, Bgr color)
 {
     const PictureLayout& l = kGameLayout;
-    Fill(RightPictureColumn(l) + x, m_height - l.bottomOffset - l.height + y, w, h, colour);
+    Fill(RightPictureColumn(l) + x, m_height - l.bottomOffset - l.height + y, w, h, color);
 }
 
 std::vector<uint8_t> CaptureBuilder::PackedDib() const
@@ -90,15 +82,15 @@ std::vector<uint8_t> CaptureBuilder::Bmp32() const
 
 std::vector<uint8_t> CaptureBuilder::Bmp(int bits, bool topDown) const
 {
-    const size_t stride = ((static_cast<size_t>(m_width) * bits + 31) / 32) * 4;
+    const size_t stride = static_cast<size_t>(DibStride(m_width, bits));
     std::vector<uint8_t> out(54 + stride * m_height, 0);
     out[0] = 'B';
     out[1] = 'M';
-    PutU32(&out[2], static_cast<uint32_t>(out.size()));
-    PutU32(&out[10], 54);
-    PutU32(&out[14], 40);
-    PutU32(&out[18], static_cast<uint32_t>(m_width));
-    PutU32(&out[22], static_cast<uint32_t>(topDown ? -m_height : m_height));
+    WriteU32LE(&out[2], static_cast<uint32_t>(out.size()));
+    WriteU32LE(&out[10], 54);
+    WriteU32LE(&out[14], 40);
+    WriteU32LE(&out[18], static_cast<uint32_t>(m_width));
+    WriteU32LE(&out[22], static_cast<uint32_t>(topDown ? -m_height : m_height));
     out[26] = 1;
     out[28] = static_cast<uint8_t>(bits);
     for (int32_t row = 0; row < m_height; ++row) {

@@ -20,15 +20,15 @@ public:
     int32_t height() const { return m_height; }
 
     // Window pixel (column x, row y from the top).
-    void SetWindowPixel(int32_t x, int32_t y, Bgr colour);
+    void SetWindowPixel(int32_t x, int32_t y, Bgr color);
     Bgr WindowPixel(int32_t x, int32_t y) const;
 
     // Paints both pictures with the same deterministic texture.
     void PaintScene(uint32_t seed);
 
     // Fills picture rectangle [x, x + w) x [y, y + h) of the left or right picture.
-    void FillLeft(int32_t x, int32_t y, int32_t w, int32_t h, Bgr colour);
-    void FillRight(int32_t x, int32_t y, int32_t w, int32_t h, Bgr colour);
+    void FillLeft(int32_t x, int32_t y, int32_t w, int32_t h, Bgr color);
+    void FillRight(int32_t x, int32_t y, int32_t w, int32_t h, Bgr color);
 
     // Packed 24-bit bottom-up bitmap (header + rows), as GetDIBits gives it.
     std::vector<uint8_t> PackedDib() const;
@@ -40,7 +40,7 @@ public:
 
 private:
     std::vector<uint8_t> Bmp(int bits, bool topDown) const;
-    void Fill(int32_t windowX, int32_t windowY, int32_t w, int32_t h, Bgr colour);
+    void Fill(int32_t windowX, int32_t windowY, int32_t w, int32_t h, Bgr color);
 
     int32_t m_width;
     int32_t m_height;

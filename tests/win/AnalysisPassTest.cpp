@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PixelBuffer.h"
-#include "DesktopDriver.h"
 #include "app/AssistDlg.h"
-#include "app/resource.h"
+#include "app/Resource.h"
+#include "capture/PixelBuffer.h"
 #include "framework/GdiHandles.h"
 #include "overlay/OverlayWnd.h"
 #include "practice/BoardDlg.h"
+#include "tests/win/DesktopDriver.h"
 
 using namespace desktop;
 

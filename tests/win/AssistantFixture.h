@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "DesktopDriver.h"
 #include "analysis/PictureLayout.h"
-#include "app/resource.h"
+#include "app/Resource.h"
+#include "tests/win/DesktopDriver.h"
 
 namespace e2e {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "AssistantFixture.h"
-#include "DesktopDriver.h"
 #include "analysis/DifferenceMarks.h"
 #include "analysis/DifferenceRegions.h"
 #include "analysis/PictureExtraction.h"
+#include "app/Resource.h"
 #include "app/WebLinks.h"
-#include "app/resource.h"
 #include "overlay/CompositeBlend.h"
 #include "practice/PracticeScene.h"
+#include "tests/win/AssistantFixture.h"
+#include "tests/win/DesktopDriver.h"
 
 using namespace desktop;
 using e2e::Assistant;
@@ -166,12 +166,12 @@ TEST_F(Assistant, ModeLabelsAndRadiosSwitchTheMode)
 
 // ---- About box and links -------------------------------------------------------
 
-TEST_F(Assistant, AboutBoxFromTheMenuAndTheButtonWithItsColours)
+TEST_F(Assistant, AboutBoxFromTheMenuAndTheButtonWithItsColors)
 {
     HWND main = StartAssistant();
     const struct {
         int id;
-        COLORREF colour;
+        COLORREF color;
     } items[] = {{IDC_ABOUT_TITLE, RGB(43, 162, 222)},
                  {IDC_ABOUT_LINE1, RGB(201, 151, 136)},
                  {IDC_ABOUT_LINE2, RGB(231, 193, 60)},
@@ -194,13 +194,13 @@ TEST_F(Assistant, AboutBoxFromTheMenuAndTheButtonWithItsColours)
         std::vector<int> counts;
         for (const auto& item : items) {
             const ScreenImage image = CaptureScreen(WindowRect(::GetDlgItem(about, item.id)));
-            counts.push_back(image.Count(item.colour));
+            counts.push_back(image.Count(item.color));
             EXPECT_GT(counts.back(), 5) << "item " << item.id;
         }
         // The OK button keeps the default colours.
         const ScreenImage ok = CaptureScreen(WindowRect(::GetDlgItem(about, IDOK)));
         for (const auto& item : items) {
-            EXPECT_EQ(ok.Count(item.colour), 0);
+            EXPECT_EQ(ok.Count(item.color), 0);
         }
         if (round == 0) {
             firstCounts = counts;
@@ -285,7 +285,7 @@ ScreenImage ExpectedComposite(HWND board)
     }
     std::vector<uint8_t> left(PlaneSize(L));
     std::vector<uint8_t> right(PlaneSize(L));
-    EXPECT_EQ(ExtractLumaPlanes(dib.data(), dib.size(), L, left.data(), right.data()), ExtractStatus::Ok);
+    EXPECT_EQ(ExtractLumaPlanes(dib.data(), dib.size(), L, left.data(), right.data()), ExtractStatus::kOk);
     MarkDifferences(left.data(), right.data(), L.width, L.height);
 
     ScreenImage expected;
@@ -368,7 +368,7 @@ TEST_F(Assistant, AutomaticPassClicksTheFiveLargestOnTheRightPicture)
     // Solid left-brighter blocks of at least 2 x 2 keep their box; order by area.
     RegionList expected;
     for (const SceneDifference& d : scene.differences) {
-        if (d.kind == DifferenceKind::LeftBrighter && d.w >= 2 && d.h >= 2 && d.w * d.h >= 16) {
+        if (d.kind == DifferenceKind::kLeftBrighter && d.w >= 2 && d.h >= 2 && d.w * d.h >= 16) {
             expected.push_back({d.x, d.y, d.x + d.w - 1, d.y + d.h - 1, (d.w - 1) * (d.h - 1)});
         }
     }

@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "DesktopDriver.h"
 #include "app/AssistDlg.h"
-#include "app/resource.h"
+#include "app/Resource.h"
 #include "controls/ControlLayout.h"
 #include "controls/LabelTip.h"
+#include "tests/win/DesktopDriver.h"
 
 using namespace desktop;
 
@@ -103,10 +103,10 @@ TEST_F(Controls, ButtonFrameAtRestHoveredAndPressed)
     EXPECT_TRUE(WaitFor([&] { return Item(IDC_HIDE).At(0, 0) == face; }));
 }
 
-TEST_F(Controls, GrayIdleIconAtRestColouredOnHover)
+TEST_F(Controls, GrayIdleIconAtRestColoredOnHover)
 {
     ASSERT_EQ(m_dlg->m_btnHide.LoadIcons(IDI_HIDE, CIconButton::GrayIdleIcon), CIconButton::IconButtonOk);
-    auto colouredPixels = [](const ScreenImage& image) {
+    auto coloredPixels = [](const ScreenImage& image) {
         int n = 0;
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < 36 && x < image.width; ++x) {
@@ -119,10 +119,10 @@ TEST_F(Controls, GrayIdleIconAtRestColouredOnHover)
     ScreenImage rest;
     EXPECT_TRUE(WaitFor([&] {
         rest = Item(IDC_HIDE);
-        return colouredPixels(rest) == 0;
+        return coloredPixels(rest) == 0;
     }));
     HoverOver(IDC_HIDE);
-    EXPECT_TRUE(WaitFor([&] { return colouredPixels(Item(IDC_HIDE)) > 20; }));
+    EXPECT_TRUE(WaitFor([&] { return coloredPixels(Item(IDC_HIDE)) > 20; }));
 }
 
 TEST_F(Controls, DisabledButtonHasAnEmbossedCaption)
@@ -159,7 +159,7 @@ TEST_F(Controls, ButtonAnswersAsAnOrdinaryPushButton)
     EXPECT_NE(m_dlg->m_btnHide.TooltipWindow(), nullptr);  // made by the first message pre-translated
 }
 
-TEST_F(Controls, LabelColoursNormalAndHovered)
+TEST_F(Controls, LabelColorsNormalAndHovered)
 {
     const COLORREF normal = RGB(162, 162, 162);
     const COLORREF hover = RGB(231, 193, 60);
@@ -199,8 +199,8 @@ TEST_F(Controls, TipNextToThePointerWithItsSizeAndGround)
     EXPECT_EQ(r.right - r.left, tip->ColumnX() + 10);
     // Placed from the pointer, then lifted above the label's bottom and moved
     // left of the pointer because it reaches past the label's right edge.
-    const LayoutRect expected = PlaceTip(at.x, at.y, r.right - r.left, r.bottom - r.top,
-                                         {label.left, label.top, label.right, label.bottom});
+    const PixelRect expected = PlaceTip(at.x, at.y, r.right - r.left, r.bottom - r.top,
+                                        {label.left, label.top, label.right, label.bottom});
     EXPECT_EQ(r.left, expected.left);
     EXPECT_EQ(r.top, expected.top);
     const ScreenImage ground = CaptureScreen(r);

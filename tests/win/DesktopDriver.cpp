@@ -1,13 +1,16 @@
-#include "DesktopDriver.h"
-
-#include "analysis/PictureLayout.h"
-#include "app/resource.h"
-#include "framework/Dialog.h"
+#include "tests/win/DesktopDriver.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "analysis/PictureExtraction.h"
+#include "analysis/PictureLayout.h"
+#include "app/Resource.h"
+#include "capture/PixelBuffer.h"
+#include "capture/ScreenCapture.h"
+#include "framework/Dialog.h"
 
 namespace desktop {
 
@@ -272,12 +275,12 @@ COLORREF ScreenImage::At(int x, int y) const
     return RGB(p[2], p[1], p[0]);
 }
 
-int ScreenImage::Count(COLORREF colour) const
+int ScreenImage::Count(COLORREF color) const
 {
     int n = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            n += At(x, y) == colour;
+            n += At(x, y) == color;
         }
     }
     return n;
@@ -285,32 +288,26 @@ int ScreenImage::Count(COLORREF colour) const
 
 ScreenImage CaptureScreen(const RECT& rect)
 {
+    // The program's own capture: copied from the display, transferred to a
+    // packed bottom-up bitmap, turned top-down here.
     ScreenImage image;
     image.width = rect.right - rect.left;
     image.height = rect.bottom - rect.top;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, image.width, image.height);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, image.width, image.height, screen, rect.left, rect.top, SRCCOPY);
-    ::SelectObject(memory, old);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width;
-    info.bmiHeader.biHeight = -image.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    const size_t stride = ((static_cast<size_t>(image.width) * 3 + 3) / 4) * 4;
-    std::vector<unsigned char> rows(stride * image.height);
-    ::GetDIBits(memory, bitmap, 0, image.height, rows.data(), &info, DIB_RGB_COLORS);
-    image.bgr.resize(static_cast<size_t>(image.width) * image.height * 3);
-    for (int y = 0; y < image.height; ++y) {
-        std::copy(rows.begin() + y * stride, rows.begin() + y * stride + image.width * 3,
-                  image.bgr.begin() + static_cast<size_t>(y) * image.width * 3);
+    const gdi::Bitmap bitmap = CopyScreenRect(rect);
+    PixelBuffer buffer;
+    if (image.width <= 0 || image.height <= 0 || !buffer.Fill(bitmap)) {
+        image.width = 0;
+        image.height = 0;
+        return image;
     }
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
+    const size_t stride = static_cast<size_t>(DibStride(image.width, 24));
+    const size_t rowBytes = static_cast<size_t>(image.width) * 3;
+    image.bgr.resize(rowBytes * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row =
+            buffer.data() + kDibHeaderSize + static_cast<size_t>(image.height - 1 - y) * stride;
+        std::copy(row, row + rowBytes, image.bgr.begin() + static_cast<size_t>(y) * rowBytes);
+    }
     return image;
 }
 

@@ -76,7 +76,7 @@ struct ScreenImage {
     std::vector<unsigned char> bgr;
     COLORREF At(int x, int y) const;
     // How many pixels have exactly this colour.
-    int Count(COLORREF colour) const;
+    int Count(COLORREF color) const;
 };
 ScreenImage CaptureScreen(const RECT& rect);
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AssistantFixture.h"
-#include "DesktopDriver.h"
-#include "app/resource.h"
+#include "app/Resource.h"
+#include "tests/win/AssistantFixture.h"
+#include "tests/win/DesktopDriver.h"
 
 using namespace desktop;
 

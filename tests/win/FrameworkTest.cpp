@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "DesktopDriver.h"
 #include "framework/Button.h"
 #include "framework/Dialog.h"
+#include "framework/GdiHandles.h"
 #include "framework/Static.h"
-#include "framework_test_ids.h"
+#include "tests/win/DesktopDriver.h"
+#include "tests/win/FrameworkTestResource.h"
 
 namespace {
 
@@ -181,6 +183,29 @@ TEST_F(Framework, DestroyInsideOwnHandlerDefersDeletion)
     EXPECT_EQ(g_log[1], "deleted");
 }
 
+// A self-deleting window whose creation fails is not deleted by the window's
+// end: Create answers FALSE and the creator still owns the object.
+class CFailingCreate : public CSelfDeleting {
+protected:
+    int OnCreate(LPCREATESTRUCTA) { return -1; }
+    DECLARE_MESSAGE_TABLE(CFailingCreate)
+};
+
+BEGIN_MESSAGE_TABLE(CFailingCreate, CSelfDeleting)
+    ON_WM_CREATE()
+END_MESSAGE_TABLE()
+
+TEST_F(Framework, FailedCreationLeavesTheObjectToItsCreator)
+{
+    auto object = std::make_unique<CFailingCreate>();
+    EXPECT_FALSE(object->Create(nullptr));
+    EXPECT_EQ(object->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(CSelfDeleting::s_nLive, 1);
+    EXPECT_TRUE(g_log.empty()) << "PostNcDestroy ran for a window that was never made";
+    object.reset();
+    EXPECT_EQ(CSelfDeleting::s_nLive, 0);
+}
+
 // ---- controls and reflection ---------------------------------------------
 
 class CTestButton : public CButton {
@@ -213,7 +238,7 @@ protected:
 class CTestLabel : public CStatic {
 public:
     HBRUSH m_hBrush = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
-    HBRUSH OnColour(HDC, UINT type)
+    HBRUSH OnColor(HDC, UINT type)
     {
         g_log.push_back(type == CTLCOLOR_STATIC ? "label colour" : "wrong type");
         return m_hBrush;
@@ -222,7 +247,7 @@ public:
 };
 
 BEGIN_MESSAGE_TABLE(CTestLabel, CStatic)
-    ON_REFLECTED_CTLCOLOR(OnColour)
+    ON_REFLECTED_CTLCOLOR(OnColor)
 END_MESSAGE_TABLE()
 
 class CControlsDlg : public CDialog {
@@ -275,7 +300,7 @@ TEST_F(Framework, ClickReachesTheControlThenTheDialog)
     dlg.DestroyWindow();
 }
 
-TEST_F(Framework, OwnerDrawAndColourRequestsReachTheControl)
+TEST_F(Framework, OwnerDrawAndColorRequestsReachTheControl)
 {
     CControlsDlg dlg;
     ASSERT_TRUE(dlg.Create(nullptr));
@@ -285,10 +310,12 @@ TEST_F(Framework, OwnerDrawAndColourRequestsReachTheControl)
     EXPECT_EQ(g_log.front(), "draw");
 
     g_log.clear();
-    HDC dc = ::GetDC(dlg);
-    const LRESULT brush = dlg.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                          reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDC_LABEL)));
-    ::ReleaseDC(dlg, dc);
+    LRESULT brush = 0;
+    {
+        gdi::WindowDC dc(dlg);
+        brush = dlg.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()),
+                                reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDC_LABEL)));
+    }
     EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), dlg.m_label.m_hBrush);
     EXPECT_EQ(g_log, std::vector<std::string>{"label colour"});
     dlg.DestroyWindow();

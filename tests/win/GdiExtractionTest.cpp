@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "analysis/Luma.h"
-#include "analysis/PixelBuffer.h"
+#include "capture/PixelBuffer.h"
 #include "framework/GdiHandles.h"
 
 namespace {
 
 const PictureLayout& L = kGameLayout;
 
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
+void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color)
 {
-    gdi::Brush brush(::CreateSolidBrush(colour));
+    gdi::Brush brush(::CreateSolidBrush(color));
     RECT rc{left, top, right, bottom};
     ::FillRect(dc, &rc, brush);
 }
@@ -50,7 +50,7 @@ TEST_F(GdiExtraction, PlanesMatchThePaintedPictures)
 
     std::vector<uint8_t> left(PlaneSize(L), 1);
     std::vector<uint8_t> right(PlaneSize(L), 1);
-    ASSERT_EQ(buffer.ExtractPlanes(L, left.data(), right.data()), ExtractStatus::Ok);
+    ASSERT_EQ(buffer.ExtractPlanes(L, left.data(), right.data()), ExtractStatus::kOk);
 
     std::vector<uint8_t> expectedLeft(PlaneSize(L), Luma(0, 0, 255));
     std::vector<uint8_t> expectedRight(PlaneSize(L), Luma(255, 0, 0));
@@ -74,7 +74,7 @@ TEST_F(GdiExtraction, TooSmallBitmapIsRefusedUnread)
     ASSERT_TRUE(buffer.Fill(bitmap));
     std::vector<uint8_t> left(PlaneSize(L), 1);
     std::vector<uint8_t> right(PlaneSize(L), 1);
-    EXPECT_EQ(buffer.ExtractPlanes(L, left.data(), right.data()), ExtractStatus::TooSmall);
+    EXPECT_EQ(buffer.ExtractPlanes(L, left.data(), right.data()), ExtractStatus::kTooSmall);
     EXPECT_EQ(left, std::vector<uint8_t>(PlaneSize(L), 1));
 }
 
@@ -84,7 +84,7 @@ TEST_F(GdiExtraction, NoBitmapHoldsNothing)
     EXPECT_FALSE(buffer.Fill(nullptr));
     std::vector<uint8_t> left(PlaneSize(L), 1);
     std::vector<uint8_t> right(PlaneSize(L), 1);
-    EXPECT_EQ(buffer.ExtractPlanes(L, left.data(), right.data()), ExtractStatus::BadHeader);
+    EXPECT_EQ(buffer.ExtractPlanes(L, left.data(), right.data()), ExtractStatus::kBadHeader);
 }
 
 // Holders give back what they hold: the count of live handles returns to zero.

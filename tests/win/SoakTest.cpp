@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "DesktopDriver.h"
 #include "app/AssistDlg.h"
 #include "framework/GdiHandles.h"
 #include "overlay/OverlayWnd.h"
 #include "practice/BoardDlg.h"
+#include "tests/win/DesktopDriver.h"
 
 namespace {
 

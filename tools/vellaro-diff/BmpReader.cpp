@@ -1,41 +1,34 @@
-#include "BmpReader.h"
+#include "tools/vellaro-diff/BmpReader.h"
 
 #include <cstring>
 
+#include "analysis/LittleEndian.h"
 #include "analysis/PictureExtraction.h"
 
 namespace {
 
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t U16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
 constexpr size_t kFileHeaderSize = 14;
 
-}  // namespace
+// What the headers of a BMP file say about its pixels.
+struct BmpLayout {
+    int32_t width = 0;
+    int32_t height = 0;       // rows, positive
+    bool topDown = false;     // rows stored from the top
+    uint16_t bits = 0;        // 24 or 32
+    uint64_t offset = 0;      // of the first stored row
+    uint64_t headersEnd = 0;  // the rows cannot start before this
+    uint64_t stride = 0;      // bytes per stored row
+};
 
-bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::string* problem)
+// Reads and checks both headers; on failure says why in `problem`.
+bool ParseBmpHeaders(const std::vector<uint8_t>& file, BmpLayout* layout, std::string* problem)
 {
     if (file.size() < kFileHeaderSize + 4 || file[0] != 'B' || file[1] != 'M') {
         *problem = "not a BMP file";
         return false;
     }
     const uint8_t* info = file.data() + kFileHeaderSize;
-    const uint32_t infoSize = U32(info);
+    const uint32_t infoSize = ReadU32LE(info);
     if (infoSize < 40 || infoSize > 1024) {
         *problem = "unsupported BMP header";
         return false;
@@ -44,12 +37,10 @@ bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::
         *problem = "truncated header";
         return false;
     }
-    const int32_t width = static_cast<int32_t>(U32(info + 4));
-    const int32_t rawHeight = static_cast<int32_t>(U32(info + 8));
-    const uint16_t planes = U16(info + 12);
-    const uint16_t bits = U16(info + 14);
-    const uint32_t compression = U32(info + 16);
-    if (planes != 1) {
+    const int32_t width = static_cast<int32_t>(ReadU32LE(info + 4));
+    const int32_t rawHeight = static_cast<int32_t>(ReadU32LE(info + 8));
+    const uint16_t bits = ReadU16LE(info + 14);
+    if (ReadU16LE(info + 12) != 1) {
         *problem = "unsupported BMP header";
         return false;
     }
@@ -57,7 +48,7 @@ bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::
         *problem = "unsupported bit depth " + std::to_string(bits) + " (24 or 32 needed)";
         return false;
     }
-    if (compression != 0) {
+    if (ReadU32LE(info + 16) != 0) {
         *problem = "unsupported compression (BI_RGB needed)";
         return false;
     }
@@ -65,61 +56,78 @@ bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::
         *problem = "absurd dimensions";
         return false;
     }
-    const bool topDown = rawHeight < 0;
-    const int32_t height = topDown ? -rawHeight : rawHeight;
+    layout->width = width;
+    layout->topDown = rawHeight < 0;
+    layout->height = layout->topDown ? -rawHeight : rawHeight;
+    layout->bits = bits;
+    layout->offset = ReadU32LE(file.data() + 10);
+    layout->stride = DibStride(width, bits);
+    layout->headersEnd = kFileHeaderSize + infoSize;
+    return true;
+}
 
-    uint64_t packedSize = 0;
-    uint64_t srcStride = 0;
-    if (!PackedDibSize(width, height, &packedSize) || !DibStride(width, bits, &srcStride) ||
-        srcStride > kMaxPackedDibBytes / static_cast<uint64_t>(height)) {
-        *problem = "absurd dimensions " + std::to_string(width) + " x " + std::to_string(height);
-        return false;
-    }
-    if (!WindowFitsLayout(width, height, kGameLayout)) {
-        *problem = "capture too small (" + std::to_string(width) + " x " + std::to_string(height) +
-                   ", at least 784 x 414 needed)";
-        return false;
-    }
-    const uint64_t offset = U32(file.data() + 10);
-    const uint64_t needed = offset + srcStride * static_cast<uint64_t>(height);
-    if (offset < kFileHeaderSize + infoSize || needed > file.size()) {
-        *problem = "truncated pixel data";
-        return false;
-    }
-
-    const uint64_t dstStride = (packedSize - kDibHeaderSize) / static_cast<uint64_t>(height);
+// Copies the stored rows into a packed 24-bit bottom-up bitmap.
+std::vector<uint8_t> PackRows(const std::vector<uint8_t>& file, const BmpLayout& bmp, uint64_t packedSize)
+{
+    const uint64_t dstStride = DibStride(bmp.width, 24);
     std::vector<uint8_t> packed(static_cast<size_t>(packedSize), 0);
-    WritePackedDibHeader(packed.data(), width, height);
-    const size_t step = bits / 8;
-    for (int32_t r = 0; r < height; ++r) {
+    WritePackedDibHeader(packed.data(), bmp.width, bmp.height);
+    const size_t step = bmp.bits / 8;
+    for (int32_t r = 0; r < bmp.height; ++r) {
         // r counts rows from the bottom in the packed bitmap.
-        const int32_t srcRow = topDown ? height - 1 - r : r;
-        const uint8_t* src = file.data() + offset + static_cast<uint64_t>(srcRow) * srcStride;
+        const int32_t srcRow = bmp.topDown ? bmp.height - 1 - r : r;
+        const uint8_t* src = file.data() + bmp.offset + static_cast<uint64_t>(srcRow) * bmp.stride;
         uint8_t* dst = packed.data() + kDibHeaderSize + static_cast<uint64_t>(r) * dstStride;
         if (step == 3) {
-            std::memcpy(dst, src, static_cast<size_t>(width) * 3);
+            std::memcpy(dst, src, static_cast<size_t>(bmp.width) * 3);
         } else {
-            for (int32_t x = 0; x < width; ++x) {
+            for (int32_t x = 0; x < bmp.width; ++x) {
                 std::memcpy(dst + 3 * x, src + step * x, 3);
             }
         }
     }
-    image->width = width;
-    image->height = height;
-    image->packedDib.swap(packed);
+    return packed;
+}
+
+}  // namespace
+
+bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::string* problem)
+{
+    BmpLayout bmp;
+    if (!ParseBmpHeaders(file, &bmp, problem)) {
+        return false;
+    }
+    uint64_t packedSize = 0;
+    if (!PackedDibSize(bmp.width, bmp.height, &packedSize) || bmp.stride == 0 ||
+        bmp.stride > kMaxPackedDibBytes / static_cast<uint64_t>(bmp.height)) {
+        *problem = "absurd dimensions " + std::to_string(bmp.width) + " x " + std::to_string(bmp.height);
+        return false;
+    }
+    if (!WindowFitsLayout(bmp.width, bmp.height, kGameLayout)) {
+        *problem = "capture too small (" + std::to_string(bmp.width) + " x " + std::to_string(bmp.height) +
+                   ", at least 784 x 414 needed)";
+        return false;
+    }
+    if (bmp.offset < bmp.headersEnd ||
+        bmp.offset + bmp.stride * static_cast<uint64_t>(bmp.height) > file.size()) {
+        *problem = "truncated pixel data";
+        return false;
+    }
+    image->packedDib = PackRows(file, bmp, packedSize);
+    image->width = bmp.width;
+    image->height = bmp.height;
     return true;
 }
 
 std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const std::vector<uint8_t>& bgrTopDown)
 {
-    uint64_t stride = 0;
-    DibStride(width, 24, &stride);
+    const uint64_t stride = DibStride(width, 24);
     const size_t pixelBytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     std::vector<uint8_t> out(kFileHeaderSize + 40 + pixelBytes, 0);
     out[0] = 'B';
     out[1] = 'M';
-    PutU32(out, 2, static_cast<uint32_t>(out.size()));
-    PutU32(out, 10, static_cast<uint32_t>(kFileHeaderSize + 40));
+    WriteU32LE(&out[2], static_cast<uint32_t>(out.size()));
+    WriteU32LE(&out[10], static_cast<uint32_t>(kFileHeaderSize + 40));
     WritePackedDibHeader(out.data() + kFileHeaderSize, width, height);
     for (int32_t r = 0; r < height; ++r) {
         const uint8_t* src = bgrTopDown.data() + static_cast<size_t>(height - 1 - r) * width * 3;

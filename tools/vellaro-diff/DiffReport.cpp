@@ -1,4 +1,4 @@
-#include "DiffReport.h"
+#include "tools/vellaro-diff/DiffReport.h"
 
 #include "analysis/DifferenceMarks.h"
 #include "analysis/PictureExtraction.h"
@@ -23,7 +23,7 @@ DiffReport AnalyseCapture(const CaptureImage& capture)
 
 std::string FormatRegionsText(const DiffReport& report)
 {
-    const ScreenRect window{0, 0, report.windowWidth, report.windowHeight};
+    const PixelRect window{0, 0, report.windowWidth, report.windowHeight};
     std::string out;
     for (const DiffRegion& r : report.regions) {
         const ScreenPoint click = RegionClickPoint(r, window, kGameLayout);
@@ -36,7 +36,7 @@ std::string FormatRegionsText(const DiffReport& report)
 
 std::string FormatRegionsJson(const DiffReport& report)
 {
-    const ScreenRect window{0, 0, report.windowWidth, report.windowHeight};
+    const PixelRect window{0, 0, report.windowWidth, report.windowHeight};
     std::string out = "{\"regions\":[";
     for (size_t i = 0; i < report.regions.size(); ++i) {
         const DiffRegion& r = report.regions[i];
@@ -68,8 +68,7 @@ std::vector<uint8_t> EncodePlanePgm(const std::vector<uint8_t>& plane, int32_t w
 std::vector<uint8_t> EncodeOverlayBmp(const CaptureImage& capture, const DiffReport& report)
 {
     const PictureLayout& layout = kGameLayout;
-    uint64_t stride = 0;
-    DibStride(capture.width, 24, &stride);
+    const uint64_t stride = DibStride(capture.width, 24);
     std::vector<uint8_t> topDown(static_cast<size_t>(layout.width) * layout.height * 3);
     for (int32_t y = 0; y < layout.height; ++y) {
         const int32_t bitmapRow = layout.height - 1 - y + layout.bottomOffset;  // from the bottom

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/DifferenceRegions.h"
-#include "BmpReader.h"
+#include "tools/vellaro-diff/BmpReader.h"
 
 struct DiffReport {
     int32_t windowWidth = 0;

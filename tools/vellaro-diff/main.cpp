@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "BmpReader.h"
-#include "DiffReport.h"
+#include "tools/vellaro-diff/BmpReader.h"
+#include "tools/vellaro-diff/DiffReport.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "app/AssistDlg.h"
 #include "app/GameWindowMatch.h"
-#include "app/RectConversion.h"
+#include "app/Resource.h"
 #include "app/StatusCaption.h"
-#include "app/resource.h"
+#include "framework/RectConversion.h"
 
 int s_nStatusTick = 0;
 
@@ -27,18 +27,18 @@ BOOL CALLBACK CAssistDlg::EnumGameWindowsProc(HWND hwnd, LPARAM)
     info.className = className;
     RECT rect{};
     ::GetWindowRect(hwnd, &rect);
-    info.rect = ToScreenRect(rect);
+    info.rect = ToPixelRect(rect);
 
     switch (ClassifyTopLevelWindow(info)) {
-    case WindowMatch::Selbrin:
+    case WindowMatch::kSelbrin:
         dlg->m_hSelbrinWnd = hwnd;
         return FALSE;
-    case WindowMatch::Game:
+    case WindowMatch::kGame:
         dlg->m_hGameWnd = hwnd;
         dlg->m_rcGame = rect;
         dlg->MoveBesideGame();
         return TRUE;
-    case WindowMatch::NotGame:
+    case WindowMatch::kNotGame:
         break;
     }
     return TRUE;
@@ -46,7 +46,7 @@ BOOL CALLBACK CAssistDlg::EnumGameWindowsProc(HWND hwnd, LPARAM)
 
 void CAssistDlg::MoveBesideGame()
 {
-    const ScreenRect place = PlaceBesideGame(ToScreenRect(m_rcGame), ToScreenRect(m_rcSelf));
+    const PixelRect place = PlaceBesideGame(ToPixelRect(m_rcGame), ToPixelRect(m_rcSelf));
     ::MoveWindow(m_hWnd, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
 }
 

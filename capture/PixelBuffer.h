@@ -1,6 +1,6 @@
-// The captured window as a packed 24-bit bottom-up device-independent bitmap
-// in one movable, zero-filled global memory block. Lives only while the
-// pictures are extracted from it.
+// A captured bitmap as a packed 24-bit bottom-up device-independent bitmap
+// in one movable, zero-filled global memory block: what the portable core
+// cuts the pictures out of. Lives only while the pictures are extracted.
 #pragma once
 
 #include <windows.h>

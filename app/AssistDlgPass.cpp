@@ -1,13 +1,16 @@
 // The analysis pass: operations of CAssistDlg that capture the game window,
 // compare its pictures, show the result and, in automatic mode, click the
 // largest differences.
+#include <memory>
+
 #include "analysis/DifferenceMarks.h"
-#include "analysis/PixelBuffer.h"
 #include "app/AssistDlg.h"
-#include "app/RectConversion.h"
-#include "app/resource.h"
+#include "app/Resource.h"
+#include "capture/PixelBuffer.h"
+#include "capture/ScreenCapture.h"
 #include "framework/Application.h"
 #include "framework/GdiHandles.h"
+#include "framework/RectConversion.h"
 #include "overlay/OverlayWnd.h"
 
 namespace {
@@ -48,50 +51,66 @@ void CAssistDlg::RunAnalysis()
         return;
     }
 
-    // 1. The capture must show the game, not the overlay.
-    if (m_pOverlay != nullptr) {
+    // The capture must show the game, not the last overlay: hide it and give
+    // the screen time to show what is below.
+    const bool hadOverlay = m_pOverlay != nullptr;
+    if (hadOverlay) {
         m_pOverlay->ShowWindow(SW_HIDE);
+    }
+    NotePassStep(PassStep::kOverlayHidden);
+    if (hadOverlay) {
         ::Sleep(kOverlayHideWait);
     }
-    // 2.-4.
+    NotePassStep(PassStep::kWaited);
+
+    // The window's place now; an automatic pass parks the cursor in its left
+    // margin before the capture, so the pointer is in none of the pictures.
     ::GetWindowRect(m_hGameWnd, &m_rcGame);
-    const ScreenPoint park = ParkingPoint(ToScreenRect(m_rcGame), m_layout);
+    const ScreenPoint park = ParkingPoint(ToPixelRect(m_rcGame), m_layout);
     const POINT parkingPoint{park.x, park.y};
     const BOOL autoMode = m_bAutoMode;
     if (autoMode) {
         ::SetCursorPos(parkingPoint.x, parkingPoint.y);
     }
-    // 5.-8.
-    HBITMAP bitmap = CaptureWindowRect(m_rcGame);
+
+    // Copy the window, cut out both pictures as luminance planes, and let the
+    // bitmap go before the comparison.
+    gdi::Bitmap bitmap = CaptureWindowRect(m_rcGame);
+    NotePassStep(PassStep::kCaptured);
     m_layout = kGameLayout;
     ExtractPictures(bitmap);
-    ::DeleteObject(bitmap);
-    // 9.-10.
+    bitmap.reset();
+    NotePassStep(PassStep::kExtracted);
+
+    // Compare, then show the result: the new overlay copies the MarkImage
+    // while it is created, before anything else touches the planes.
     MarkDifferences(m_pLeftPlane, m_pRightPlane);
+    NotePassStep(PassStep::kMarked);
     RecreateOverlay();
-    // 11. The region list is this pass's own: a nested pass started during
-    // the waits replaces the planes and the overlay, not these regions.
+    NotePassStep(PassStep::kOverlayShown);
+
+    // Automatic mode clicks the largest regions. The region list is this
+    // pass's own: a pass nested in the waits between the clicks replaces the
+    // planes and the overlay, not these regions.
     if (autoMode) {
         RegionList regions = CollectRegions();
         SortRegions(regions);
         ClickRegions(regions, parkingPoint);
     }
-    // 12.
     FreePlanes();
+    NotePassStep(PassStep::kFinished);
 }
 
-HBITMAP CAssistDlg::CaptureWindowRect(RECT rc)
+void CAssistDlg::NotePassStep(PassStep step)
 {
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-    gdi::DeviceContext screen(::CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
-    gdi::DeviceContext memory(::CreateCompatibleDC(screen));
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
-    {
-        gdi::SelectGuard select(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY);
+    if (m_pPassObserver != nullptr) {
+        m_pPassObserver->OnPassStep(step);
     }
-    return bitmap;
+}
+
+gdi::Bitmap CAssistDlg::CaptureWindowRect(RECT rc)
+{
+    return CopyScreenRect(rc);
 }
 
 void CAssistDlg::ExtractPictures(HBITMAP bitmap)
@@ -135,13 +154,12 @@ void CAssistDlg::RecreateOverlay()
         m_pOverlay = nullptr;
         old->DestroyWindow();
     }
-    m_pOverlay = new COverlayWnd;
-    if (!m_pOverlay->Create(this)) {
-        // No window was made, so nothing will delete the object for us.
-        delete m_pOverlay;
-        m_pOverlay = nullptr;
-        return;
+    auto overlay = std::make_unique<COverlayWnd>();
+    if (!overlay->Create(this)) {
+        return;  // no window was made: the object goes here, m_pOverlay stays null
     }
+    // From here on the overlay deletes itself when its window goes.
+    m_pOverlay = overlay.release();
     m_pOverlay->ShowWindow(SW_SHOWNORMAL);
     ::EnableWindow(GetDlgItem(IDC_HIDE), TRUE);
 }
@@ -150,7 +168,7 @@ void CAssistDlg::ClickRegions(const RegionList& regions, POINT parkingPoint)
 {
     const size_t count = RegionsToClick(regions.size());
     for (size_t i = 0; i < count; ++i) {
-        const ScreenPoint p = RegionClickPoint(regions[i], ToScreenRect(m_rcGame), m_layout);
+        const ScreenPoint p = RegionClickPoint(regions[i], ToPixelRect(m_rcGame), m_layout);
         ::SetCursorPos(p.x, p.y);
         ::mouse_event(MOUSEEVENTF_LEFTDOWN, static_cast<DWORD>(p.x), static_cast<DWORD>(p.y), 0, 0);
         ::mouse_event(MOUSEEVENTF_LEFTUP, static_cast<DWORD>(p.x), static_cast<DWORD>(p.y), 0, 0);

@@ -1,4 +1,7 @@
-// Resource and control ids of the program.
+// Resource and control ids of the application's own resources: the main
+// dialog, the About box, the icons and strings. The overlay and the label tip
+// keep theirs beside them (overlay/OverlayResource.h,
+// controls/LabelTipResource.h).
 #pragma once
 
 #define IDR_MAINFRAME 128
@@ -12,8 +15,6 @@
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_MAIN_DIALOG 102
-#define IDD_OVERLAY 103
-#define IDD_LABEL_TIP 104
 
 #define IDM_ABOUTBOX 0x0010
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program's icons and writes them as .ico files (32-bit colour with
 an alpha channel and the AND mask), one image each at the size the dialog
-uses. Usage: make_icons.py OUTPUT_DIR"""
+uses. Usage: make-icons.py OUTPUT_DIR"""
 import math
 import os
 import struct

@@ -1,4 +1,4 @@
-#include "analysis/PixelBuffer.h"
+#include "capture/PixelBuffer.h"
 
 #include "framework/GdiHandles.h"
 
@@ -53,16 +53,11 @@ bool PixelBuffer::Fill(HBITMAP bitmap)
     WritePackedDibHeader(m_pBytes, info.bmWidth, info.bmHeight);
 
     gdi::WindowDC screen(nullptr);
-    HPALETTE oldPalette =
-        ::SelectPalette(screen, static_cast<HPALETTE>(::GetStockObject(DEFAULT_PALETTE)), FALSE);
-    ::RealizePalette(screen);
+    gdi::PaletteGuard palette(screen, static_cast<HPALETTE>(::GetStockObject(DEFAULT_PALETTE)));
     // The result is deliberately not checked: a failed transfer keeps the
     // zero fill and the pass sees two black pictures.
     g_transfer(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), m_pBytes + kDibHeaderSize,
                reinterpret_cast<BITMAPINFO*>(m_pBytes), DIB_RGB_COLORS);
-    if (oldPalette != nullptr) {
-        ::SelectPalette(screen, oldPalette, FALSE);
-    }
     return true;
 }
 
