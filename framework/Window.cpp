@@ -1,12 +1,10 @@
 #include "framework/Window.h"
 
-#include <commctrl.h>
-
 namespace {
 
-constexpr UINT_PTR kSubclassId = 0x56454C4C;  // one subclass per window, ours
-// The window property that leads from a handle to its object.
-const char kObjectProperty[] = "Vellaro.WindowObject";
+// A window we left while another procedure sat on top of ours keeps our
+// procedure in its chain; this property tells it where to pass messages on.
+const char kPreviousProcProperty[] = "Vellaro.PreviousProc";
 
 const MessageEntry kRootEntries[] = {{0, 0, 0, 0, nullptr}};
 
@@ -44,21 +42,32 @@ CWindow::~CWindow()
     }
 }
 
+// The object of a window is found through the window itself, with no lookup
+// table and no window property: the window's procedure is ours and its user
+// data holds the object. Both are read in the calling process.
 CWindow* CWindow::FromHandle(HWND hwnd)
 {
-    return hwnd != nullptr ? static_cast<CWindow*>(::GetPropA(hwnd, kObjectProperty)) : nullptr;
+    if (hwnd == nullptr ||
+        reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) != &CWindow::RoutingProc) {
+        return nullptr;
+    }
+    return reinterpret_cast<CWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
 bool CWindow::Attach(HWND hwnd)
 {
-    if (hwnd == nullptr || m_hWnd != nullptr || FromHandle(hwnd) != nullptr) {
-        return false;
+    if (hwnd == nullptr || m_hWnd != nullptr || FromHandle(hwnd) != nullptr ||
+        ::GetWindowLongPtrA(hwnd, GWLP_USERDATA) != 0) {
+        return false;  // no window, already attached, or the user data is someone else's
     }
-    if (!::SetPropA(hwnd, kObjectProperty, this)) {
-        return false;
-    }
-    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
-        ::RemovePropA(hwnd, kObjectProperty);
+    // Classic subclassing: the window's procedure is replaced by ours, which
+    // passes on what it does not handle. (The common controls' subclass
+    // helpers cost a few window-property round trips per message under Wine.)
+    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_pfnPreviousProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWindow::RoutingProc)));
+    if (m_pfnPreviousProc == nullptr) {
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         return false;
     }
     m_hWnd = hwnd;
@@ -67,12 +76,23 @@ bool CWindow::Attach(HWND hwnd)
     return true;
 }
 
+void CWindow::Unhook(HWND hwnd)
+{
+    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) == &CWindow::RoutingProc) {
+        ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnPreviousProc));
+    } else {
+        // Someone subclassed the window after us: our procedure stays in the
+        // chain and passes everything on.
+        ::SetPropA(hwnd, kPreviousProcProperty, reinterpret_cast<HANDLE>(m_pfnPreviousProc));
+    }
+}
+
 HWND CWindow::Detach()
 {
     HWND hwnd = m_hWnd;
     if (hwnd != nullptr) {
-        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
-        ::RemovePropA(hwnd, kObjectProperty);
+        Unhook(hwnd);
         m_hWnd = nullptr;
     }
     return hwnd;
@@ -90,10 +110,10 @@ BOOL CWindow::DestroyWindow()
 
 LRESULT CWindow::DefWindowProcedure(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (m_hWnd == nullptr) {
+    if (m_hWnd == nullptr || m_pfnPreviousProc == nullptr) {
         return 0;  // the window is already gone
     }
-    return ::DefSubclassProc(m_hWnd, msg, wParam, lParam);
+    return ::CallWindowProcA(m_pfnPreviousProc, m_hWnd, msg, wParam, lParam);
 }
 
 LRESULT CWindow::Default()
@@ -149,10 +169,18 @@ LRESULT CWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcedure(msg, wParam, lParam);
 }
 
-LRESULT CALLBACK CWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                       DWORD_PTR refData)
+LRESULT CALLBACK CWindow::RoutingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    CWindow* self = reinterpret_cast<CWindow*>(refData);
+    CWindow* self = reinterpret_cast<CWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self == nullptr) {
+        // Left by its object while another procedure sat on top of ours.
+        WNDPROC previous = reinterpret_cast<WNDPROC>(::GetPropA(hwnd, kPreviousProcProperty));
+        if (msg == WM_NCDESTROY) {
+            ::RemovePropA(hwnd, kPreviousProcProperty);
+        }
+        return previous != nullptr ? ::CallWindowProcA(previous, hwnd, msg, wParam, lParam)
+                                   : ::DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
     MSG current{hwnd, msg, wParam, lParam, 0, {0, 0}};
     const MSG* outer = self->m_pCurrentMsg;
     self->m_pCurrentMsg = &current;
@@ -163,8 +191,7 @@ LRESULT CALLBACK CWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 
     if (msg == WM_NCDESTROY) {
         // The window's last message: no further message can reach the object.
-        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
-        ::RemovePropA(hwnd, kObjectProperty);
+        self->Unhook(hwnd);
         self->m_hWnd = nullptr;
         self->m_bWindowGone = true;
     }

@@ -66,11 +66,14 @@ protected:
 
 private:
     friend class CDialog;
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR refData);
+    // The procedure of every attached window: finds the object and routes.
+    static LRESULT CALLBACK RoutingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Gives the window its previous procedure back (or passes through to it).
+    void Unhook(HWND hwnd);
     bool ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
-    const MSG* m_pCurrentMsg = nullptr;  // the message being handled (innermost), for Default()
+    WNDPROC m_pfnPreviousProc = nullptr;  // the window's procedure before ours
+    const MSG* m_pCurrentMsg = nullptr;   // the message being handled (innermost), for Default()
     int m_nDispatchDepth = 0;
     bool m_bWindowGone = false;
     bool m_bCreating = false;  // between the creation hook and the end of creation

@@ -286,6 +286,54 @@ TEST_F(Framework, DataExchangeBindsMembersBySubclassing)
     EXPECT_EQ(static_cast<HWND>(dlg.m_push), nullptr);
 }
 
+// Attaching replaces the window's procedure; detaching gives it back, also
+// when another procedure was put on top of ours in between, and a window
+// whose user data someone else uses is not taken over.
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_APP + 9) {
+        g_log.push_back("outer");
+    }
+    auto previous = reinterpret_cast<WNDPROC>(::GetPropA(hwnd, "Test.Previous"));
+    return ::CallWindowProcA(previous, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Framework, AttachAndDetachKeepTheWindowsProcedureChain)
+{
+    CControlsDlg dlg;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    HWND label = dlg.GetDlgItem(IDC_LABEL);
+    HWND plainButton = ::CreateWindowExA(0, "Button", "", WS_CHILD, 0, 0, 10, 10, dlg, nullptr, nullptr, nullptr);
+    const LONG_PTR buttonProc = ::GetWindowLongPtrA(plainButton, GWLP_WNDPROC);
+
+    // Someone else subclasses the label on top of us, then we let go of it.
+    ::SetPropA(label, "Test.Previous",
+               reinterpret_cast<HANDLE>(::SetWindowLongPtrA(label, GWLP_WNDPROC,
+                                                            reinterpret_cast<LONG_PTR>(CountingProc))));
+    EXPECT_EQ(dlg.m_label.Detach(), label);
+    EXPECT_EQ(CWindow::FromHandle(label), nullptr);
+    ::SendMessageA(label, WM_APP + 9, 0, 0);
+    char text[32] = {};
+    ::GetWindowTextA(label, text, sizeof(text));
+    EXPECT_STREQ(text, "Label") << "the window still works through the whole chain";
+    EXPECT_EQ(g_log, std::vector<std::string>{"outer"});
+
+    // A plain detach puts the original procedure back.
+    HWND drawn = dlg.GetDlgItem(IDC_DRAWN);
+    EXPECT_NE(::GetWindowLongPtrA(drawn, GWLP_WNDPROC), buttonProc) << "attached: our procedure";
+    dlg.m_drawn.Detach();
+    EXPECT_EQ(::GetWindowLongPtrA(drawn, GWLP_WNDPROC), buttonProc) << "detached: the button's own again";
+    EXPECT_EQ(CWindow::FromHandle(drawn), nullptr);
+
+    // A window whose user data is taken is left alone.
+    CStatic other;
+    ::SetWindowLongPtrA(drawn, GWLP_USERDATA, 0x1234);
+    EXPECT_FALSE(other.Attach(drawn));
+    EXPECT_EQ(CWindow::FromHandle(drawn), nullptr);
+    dlg.DestroyWindow();
+    ::RemovePropA(label, "Test.Previous");
+}
+
 TEST_F(Framework, ClickReachesTheControlThenTheDialog)
 {
     CControlsDlg dlg;
