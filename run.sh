@@ -7,6 +7,7 @@
 #   ./run.sh bench   the analysis core against its peers (OpenCV, pixelmatch)
 #   ./run.sh fuzz [S] libFuzzer on the BMP reader and the core, S seconds each
 #   ./run.sh measure latency and idle cost of the assistant under Wine
+#   ./run.sh package the Release build for players: dist/Vellaro-<version>-win32.zip
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,6 +16,7 @@ NATIVE="$BUILD/native"
 SANITIZED="$BUILD/native-asan"
 WIN="$BUILD/win"
 WIN64="$BUILD/win64"
+WIN_RELEASE="$BUILD/win-release"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # shellcheck source=scripts/wine-session.sh
@@ -64,6 +66,9 @@ run_tests() {
         -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON || return 1
     (cd "$SANITIZED" && ctest -j "$JOBS" --output-on-failure) || status=1
 
+    echo "== the 32-bit program players get: as Windows loads it, and its Release package"
+    (cd "$WIN" && ctest -L release --output-on-failure) || status=1
+
     local tree arch
     read -r tree arch <<<"$(wine_tree)"
     if [ "$arch" = win64 ]; then
@@ -74,7 +79,7 @@ run_tests() {
     trap wine_session_stop EXIT
     wine_session_start "$tree" yes "$arch"
     # One at a time: the tests share the display, the pointer and the hotkeys.
-    (cd "$tree" && ctest --output-on-failure) || status=1
+    (cd "$tree" && ctest -LE release --output-on-failure) || status=1
     wine_session_stop
     trap - EXIT
     return $status
@@ -114,6 +119,11 @@ demo)
     read -r tree arch <<<"$(wine_tree)"
     exec bash "$ROOT/scripts/demo.sh" "$tree" "$arch" "$BUILD/demo-screenshots"
     ;;
+package)
+    bash "$ROOT/scripts/install-deps.sh"
+    zip="$(bash "$ROOT/scripts/package.sh" "$ROOT" "$WIN_RELEASE" "$ROOT/dist" | tail -1)"
+    echo "$zip ($(stat -c %s "$WIN_RELEASE/Vellaro.exe") bytes of program)"
+    ;;
 measure)
     configure_and_build
     read -r tree arch <<<"$(wine_tree)"
@@ -122,7 +132,7 @@ measure)
     (cd "$tree" && "$ROOT/scripts/wine-run.sh" ./vellaro_measure.exe "${2:-20}" "${3:-30}")
     ;;
 *)
-    echo "usage: ./run.sh build|test|demo|bench|fuzz|measure" >&2
+    echo "usage: ./run.sh build|test|demo|bench|fuzz|measure|package" >&2
     exit 2
     ;;
 esac

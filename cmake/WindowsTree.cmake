@@ -102,6 +102,22 @@ function(vellaro_wine_program name)
   endif()
 endfunction()
 
+# The 32-bit program checked as a file, where it cannot be run: as Windows
+# would load it (this build), its self-test on programs made to be wrong,
+# and the Release package built twice. No Wine needed (label release).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  set(VELLARO_WINE32_DLLS /usr/lib/i386-linux-gnu/wine/i386-windows)
+  add_test(NAME release.program_loads
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/scripts/pe-check.py $<TARGET_FILE:Vellaro>
+            ${CMAKE_SOURCE_DIR}/app/Vellaro.rc ${VELLARO_WINE32_DLLS})
+  add_test(NAME release.check_refuses_faults COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/pe-check-test.sh
+           ${CMAKE_SOURCE_DIR})
+  add_test(NAME release.package_reproducible COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/package-test.sh
+           ${CMAKE_SOURCE_DIR})
+  set_tests_properties(release.program_loads release.check_refuses_faults release.package_reproducible
+    PROPERTIES LABELS release TIMEOUT 600)
+endif()
+
 # The portable core's tests run here too: the Windows build must give the
 # same luma and the same regions as the native one.
 vellaro_wine_program(core_tests TEST TIMEOUT 120 SOURCES ${VELLARO_CORE_TEST_SOURCES}
@@ -142,7 +158,14 @@ set_tests_properties(win.demo_headless PROPERTIES LABELS wine TIMEOUT 300)
 # Latency and idle cost (./run.sh measure) and where one pass spends its
 # time: measurements, not tests.
 vellaro_wine_program(vellaro_measure PROGRAMS SOURCES bench/win/Measure.cpp)
+# The bare programs that stand for the platform: a window with a 100 ms
+# timer, the pass's platform calls on F3, a dialog that finds and follows the
+# game. Plain Win32, none of our code.
 add_executable(IdleBaseline WIN32 bench/win/IdleBaseline.cpp)
-set_target_properties(IdleBaseline PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-add_dependencies(vellaro_measure IdleBaseline)
-vellaro_wine_program(pass_breakdown IN_PROCESS SOURCES bench/win/PassBreakdown.cpp)
+add_executable(PassBaseline WIN32 bench/win/PassBaseline.cpp bench/win/BarePass.cpp bench/win/BarePass.rc)
+target_link_libraries(PassBaseline PRIVATE gdi32 user32 msimg32)
+add_executable(StartBaseline WIN32 bench/win/StartBaseline.cpp bench/win/StartBaseline.rc)
+set_target_properties(IdleBaseline PassBaseline StartBaseline PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(vellaro_measure IdleBaseline PassBaseline StartBaseline)
+vellaro_wine_program(pass_breakdown IN_PROCESS SOURCES bench/win/PassBreakdown.cpp bench/win/BarePass.cpp bench/win/BarePass.rc
+  LIBS msimg32)

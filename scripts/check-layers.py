@@ -47,6 +47,9 @@ INTRINSICS = {"immintrin.h", "emmintrin.h", "tmmintrin.h", "smmintrin.h", "nmmin
 # Calls that give a handle back or undo a selection: only the holders make them.
 HANDLE_CALLS = re.compile(r"\b(DeleteObject|DeleteDC|ReleaseDC|DestroyIcon|SelectObject|SelectPalette)\s*\(")
 HOLDERS = {"framework/GdiHandles.h", "framework/GdiHandles.cpp"}
+# The bare programs that stand for the platform in the measurements use none
+# of our code, holders included, by design.
+BARE_BASELINES = re.compile(r"^bench/win/(\w+Baseline|BarePass)\.cpp$")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE_ENDINGS = (".h", ".cpp", ".rc")
@@ -94,7 +97,7 @@ def check_file(root, path):
             problem = check_include(root, path, layer, match.group(1), match.group(2))
             if problem:
                 findings.append(f"{path}:{number}: {problem}")
-        if path not in HOLDERS and not path.endswith(".rc"):
+        if path not in HOLDERS and not path.endswith(".rc") and not BARE_BASELINES.match(path):
             call = HANDLE_CALLS.search(strip_comment(line))
             if call:
                 findings.append(f"{path}:{number}: {call.group(1)} outside the holders: use framework/GdiHandles.h")

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "bench/win/BareWindow.h"
+
 namespace {
 
 bool g_rewriteCaption = false;
@@ -18,11 +20,7 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    if (msg == WM_DESTROY) {
-        ::PostQuitMessage(0);
-        return 0;
-    }
-    return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+    return bare::QuitOrDefault(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -30,18 +28,8 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     g_rewriteCaption = std::strstr(commandLine, "--caption") != nullptr;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "VellaroIdleBaseline";
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    ::RegisterClassA(&wc);
-    HWND hwnd = ::CreateWindowExA(0, wc.lpszClassName, "Idle baseline", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 900,
-                                  600, 240, 400, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = bare::CreateBareWindow(instance, "VellaroIdleBaseline", "Idle baseline", Proc, 0,
+                                       WS_OVERLAPPEDWINDOW, RECT{900, 600, 1140, 1000});
     ::SetTimer(hwnd, 1, 100, nullptr);
-    MSG msg;
-    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        ::DispatchMessageA(&msg);
-    }
-    return 0;
+    return bare::RunMessageLoop();
 }

@@ -59,9 +59,10 @@ double BareWindowShare(const char* arguments, DWORD seconds)
     return IdleShare(bare, seconds);
 }
 
-// F3 to a new overlay visible, `runs` times after a first pass (which has no
-// overlay to hide and so no wait). Empty when an overlay does not come.
-std::vector<double> TimeF3ToOverlay(const Process& assistant, HWND main, int runs)
+// F3 to a new picture-sized window of the process visible, `runs` times after
+// a first pass (which has no overlay to hide and so no wait). Empty when one
+// does not come.
+std::vector<double> TimeF3ToOverlay(const Process& program, int runs)
 {
     std::vector<double> times;
     HWND previous = nullptr;
@@ -70,8 +71,8 @@ std::vector<double> TimeF3ToOverlay(const Process& assistant, HWND main, int run
         PressKey(VK_F3);
         HWND overlay = nullptr;
         while (NowMs() - t0 < 5000) {
-            overlay = AssistantOverlay(assistant.Id(), main);
-            if (overlay != nullptr && overlay != previous && ::IsWindowVisible(overlay)) {
+            overlay = PictureSizedWindow(program.Id(), previous);
+            if (overlay != nullptr && ::IsWindowVisible(overlay)) {
                 break;
             }
             overlay = nullptr;
@@ -88,6 +89,91 @@ std::vector<double> TimeF3ToOverlay(const Process& assistant, HWND main, int run
         Settle(300);
     }
     return times;
+}
+
+// The assistant and a bare program side by side, measured alternately in the
+// same run with the same method.
+struct Comparison {
+    std::vector<double> assistant;
+    std::vector<double> bare;
+    double Ratio() const { return Median(assistant) / Median(bare); }
+};
+
+// F3 to overlay: the assistant against PassBaseline.exe, which makes only the
+// pass's platform calls. Each round starts one program, presses F3
+// `perRound` + 1 times and stops it again (both want the F3 hotkey).
+bool CompareF3(int rounds, int perRound, Comparison* result)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (bool bare : {false, true}) {
+            Process program;
+            if (!program.Start(bare ? "PassBaseline.exe" : "Vellaro.exe", "")) {
+                return false;
+            }
+            Settle(1000);
+            const std::vector<double> times = TimeF3ToOverlay(program, perRound);
+            if (times.empty()) {
+                return false;
+            }
+            std::vector<double>& into = bare ? result->bare : result->assistant;
+            into.insert(into.end(), times.begin(), times.end());
+        }
+    }
+    return true;
+}
+
+// A top-level window of the process standing beside the game (right + 5, top + 5).
+bool BesideTheGame(const Process& program, const RECT& game)
+{
+    for (HWND w : WindowsOf(program.Id(), nullptr)) {
+        const RECT r = WindowRect(w);
+        if (r.left == game.right + 5 && r.top == game.top + 5) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Process start to a window of `exe` standing beside the game, in ms; a
+// negative value when it does not come within 10 s.
+double TimeStart(const char* exe, const std::string& arguments, const RECT& game)
+{
+    Process program;
+    const double t0 = NowMs();
+    if (!program.Start(exe, arguments, false)) {
+        return -1.0;
+    }
+    while (!BesideTheGame(program, game)) {
+        if (NowMs() - t0 > 10000) {
+            std::fprintf(stderr, "%s did not stand beside the game\n", exe);
+            return -1.0;
+        }
+        ::Sleep(1);
+    }
+    const double took = NowMs() - t0;
+    program.Stop();
+    Settle(300);
+    return took;
+}
+
+// Process start to the main dialog placed beside the game: the assistant
+// against StartBaseline.exe, a bare dialog that finds and follows the game,
+// and against the same dialog that also opens a web page through the shell
+// first, as the assistant's start-up does.
+bool CompareStart(int runs, const RECT& game, Comparison* result, std::vector<double>* withPage)
+{
+    for (int run = 0; run < runs; ++run) {
+        const double assistant = TimeStart("Vellaro.exe", "", game);
+        const double bare = TimeStart("StartBaseline.exe", "", game);
+        const double page = TimeStart("StartBaseline.exe", "--help-page", game);
+        if (assistant < 0 || bare < 0 || page < 0) {
+            return false;
+        }
+        result->assistant.push_back(assistant);
+        result->bare.push_back(bare);
+        withPage->push_back(page);
+    }
+    return true;
 }
 
 size_t LineCount(const std::string& path)
@@ -119,6 +205,9 @@ struct Report {
     double tracking = 0;
     double bare = 0;
     double bareCaption = 0;
+    Comparison f3;
+    Comparison start;
+    std::vector<double> startWithPage;  // the bare dialog that also opens a web page
 };
 
 void Print(const Report& r)
@@ -143,6 +232,18 @@ void Print(const Report& r)
         "for comparison, a bare window with a 100 ms timer: %.3f %%, rewriting its caption every other "
         "tick: %.3f %%\n",
         r.bare, r.bareCaption);
+    std::printf(
+        "F3 to overlay against the pass's platform calls alone, alternating, medians of %zu each: "
+        "assistant %.1f ms, bare program %.1f ms: %.2fx\n",
+        r.f3.assistant.size(), Median(r.f3.assistant), Median(r.f3.bare), r.f3.Ratio());
+    std::printf(
+        "start to beside the game against a bare dialog, alternating, medians of %zu each: "
+        "assistant %.1f ms, bare dialog %.1f ms: %.2fx\n",
+        r.start.assistant.size(), Median(r.start.assistant), Median(r.start.bare), r.start.Ratio());
+    std::printf(
+        "  the bare dialog opening a web page through the shell first, as the assistant does: %.1f ms: "
+        "%.2fx\n",
+        Median(r.startWithPage), Median(r.start.assistant) / Median(r.startWithPage));
 }
 
 }  // namespace
@@ -173,11 +274,21 @@ int main(int argc, char** argv)
     Settle(500);
     report.tracking = IdleShare(assistant, idleSeconds);
 
-    report.f3ToOverlay = TimeF3ToOverlay(assistant, main, runs);
+    report.f3ToOverlay = TimeF3ToOverlay(assistant, runs);
     if (report.f3ToOverlay.empty()) {
         return 1;
     }
     report.automatic = TimeAutomaticPasses(main, log, 3);
+    assistant.Stop();
+    Settle(300);
+
+    // At least `runs` passes and start-ups of each, alternating.
+    const int perRound = 5;
+    const RECT game = WindowRect(FirstWindowOf(board.Id(), "#32770", "Morvenna"));
+    if (!CompareF3((runs + perRound - 1) / perRound, perRound, &report.f3) ||
+        !CompareStart(runs, game, &report.start, &report.startWithPage)) {
+        return 1;
+    }
     Print(report);
     return 0;
 }

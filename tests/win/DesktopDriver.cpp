@@ -19,7 +19,7 @@ Process::~Process()
     Stop();
 }
 
-bool Process::Start(const std::string& exe, const std::string& arguments)
+bool Process::Start(const std::string& exe, const std::string& arguments, bool waitIdle)
 {
     Stop();
     std::string command = "\"" + ExeDirectory() + "\\" + exe + "\" " + arguments;
@@ -32,7 +32,9 @@ bool Process::Start(const std::string& exe, const std::string& arguments)
         m_info = PROCESS_INFORMATION{};
         return false;
     }
-    ::WaitForInputIdle(m_info.hProcess, 5000);
+    if (waitIdle) {
+        ::WaitForInputIdle(m_info.hProcess, 5000);
+    }
     return true;
 }
 
@@ -179,10 +181,14 @@ HWND AssistantMainWindow(DWORD processId)
 
 HWND AssistantOverlay(DWORD processId, HWND mainWindow)
 {
-    for (HWND w : WindowsOf(processId, "#32770")) {
+    return PictureSizedWindow(processId, mainWindow, "#32770");
+}
+
+HWND PictureSizedWindow(DWORD processId, HWND other, const char* className)
+{
+    for (HWND w : WindowsOf(processId, className)) {
         const RECT r = WindowRect(w);
-        if (w != mainWindow && r.right - r.left == kGameLayout.width &&
-            r.bottom - r.top == kGameLayout.height) {
+        if (w != other && r.right - r.left == kGameLayout.width && r.bottom - r.top == kGameLayout.height) {
             return w;
         }
     }

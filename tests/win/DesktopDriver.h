@@ -19,8 +19,9 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Starts `exe` (a name next to the test executable) with `arguments`.
-    bool Start(const std::string& exe, const std::string& arguments);
+    // Starts `exe` (a name next to the test executable) with `arguments`;
+    // unless `waitIdle` is false, waits until it first waits for input.
+    bool Start(const std::string& exe, const std::string& arguments, bool waitIdle = true);
     void Stop();
     bool Running() const;
     DWORD Id() const { return m_info.dwProcessId; }
@@ -40,7 +41,8 @@ void PumpThreadMessages();
 // whose effect cannot be observed, e.g. to prove that nothing happens).
 void Settle(DWORD ms);
 
-// Top-level visible windows of a process with the given class (and caption, if not null).
+// Top-level visible windows of a process with the given class (any class for
+// null) and caption (any for null).
 std::vector<HWND> WindowsOf(DWORD processId, const char* className, const char* caption = nullptr);
 HWND FirstWindowOf(DWORD processId, const char* className, const char* caption = nullptr);
 
@@ -54,6 +56,9 @@ int ThreadWindowCount();
 // with the hide button) and its overlay (a dialog of a picture's size), or null.
 HWND AssistantMainWindow(DWORD processId);
 HWND AssistantOverlay(DWORD processId, HWND mainWindow);
+// A visible top-level window of a picture's size (381 x 286) in the process,
+// other than `other` (and of class `className`, if not null), or null.
+HWND PictureSizedWindow(DWORD processId, HWND other, const char* className = nullptr);
 
 // Input through SendInput with absolute positions.
 void MoveCursor(int x, int y);
