@@ -8,6 +8,8 @@
 #   ./run.sh fuzz [S] libFuzzer on the BMP reader and the core, S seconds each
 #   ./run.sh measure latency and idle cost of the assistant under Wine
 #   ./run.sh package the Release build for players: dist/Vellaro-<version>-win32.zip
+#   ./run.sh monkey [--events N] [--seed S]  random events against the running
+#                    assistant with invariants after each (a short run is in test)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -119,6 +121,14 @@ demo)
     read -r tree arch <<<"$(wine_tree)"
     exec bash "$ROOT/scripts/demo.sh" "$tree" "$arch" "$BUILD/demo-screenshots"
     ;;
+monkey)
+    configure_and_build
+    shift
+    read -r tree arch <<<"$(wine_tree)"
+    trap wine_session_stop EXIT
+    wine_session_start "$tree" yes "$arch"
+    (cd "$tree" && "$ROOT/scripts/wine-run.sh" ./monkey.exe --drift-every 500 "$@")
+    ;;
 package)
     bash "$ROOT/scripts/install-deps.sh"
     zip="$(bash "$ROOT/scripts/package.sh" "$ROOT" "$WIN_RELEASE" "$ROOT/dist" | tail -1)"
@@ -132,7 +142,7 @@ measure)
     (cd "$tree" && "$ROOT/scripts/wine-run.sh" ./vellaro_measure.exe "${2:-20}" "${3:-30}")
     ;;
 *)
-    echo "usage: ./run.sh build|test|demo|bench|fuzz|measure|package" >&2
+    echo "usage: ./run.sh build|test|demo|bench|fuzz|measure|package|monkey" >&2
     exit 2
     ;;
 esac

@@ -133,6 +133,7 @@ vellaro_wine_program(framework_tests TEST TIMEOUT 120
 
 # End to end: the program and the practice board as processes.
 vellaro_wine_program(assistant_tests TEST PROGRAMS TIMEOUT 300 SOURCES tests/win/AssistantTest.cpp
+  tests/win/CompositeCheck.cpp
   LIBS vellaro_practice)
 
 # The pass in-process, with a practice board in the test's own thread.
@@ -141,12 +142,32 @@ vellaro_wine_program(analysis_pass_tests TEST IN_PROCESS TIMEOUT 300 SOURCES tes
 # The controls' look, read back from the screen.
 vellaro_wine_program(controls_tests TEST IN_PROCESS TIMEOUT 120 SOURCES tests/win/ControlsTest.cpp)
 
+# The probe that counts what another process holds (GDI objects, windows,
+# heap bytes): a DLL loaded into it by a remote thread, and its test.
+add_library(VellaroProbe SHARED tests/win/ProbeDll.cpp)
+set_target_properties(VellaroProbe PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(VellaroProbe PRIVATE user32 gdi32)
+vellaro_wine_program(process_probe_tests TEST PROGRAMS TIMEOUT 120 SOURCES tests/win/ProcessProbeTest.cpp
+  tests/win/ProcessProbe.cpp LIBS psapi)
+add_dependencies(process_probe_tests VellaroProbe)
+
+# The seeded monkey: random player actions and game window changes against
+# the real assistant, with invariants after every event (a short fixed-seed
+# run here; ./run.sh monkey runs longer).
+vellaro_wine_program(monkey PROGRAMS SOURCES tests/win/Monkey.cpp tests/win/MonkeyChecks.cpp
+  tests/win/MonkeyEvents.cpp tests/win/MonkeyWorld.cpp tests/win/CompositeCheck.cpp tests/win/ProcessProbe.cpp
+  LIBS vellaro_rules vellaro_diff_lib psapi)
+add_dependencies(monkey VellaroProbe)
+add_test(NAME win.monkey COMMAND monkey --events 250 --seed 20261213)
+set_tests_properties(win.monkey PROPERTIES LABELS "wine;monkey" TIMEOUT 300)
+
 # The fault catalogue, end to end.
 vellaro_wine_program(fault_tests TEST PROGRAMS TIMEOUT 300 SOURCES tests/win/FaultTest.cpp)
 
 # A thousand passes (label soak; ./run.sh test runs it too).
 vellaro_wine_program(soak_tests TEST IN_PROCESS TIMEOUT 900 LABELS soak SOURCES tests/win/SoakTest.cpp
-  LIBS psapi)
+  tests/win/ProcessProbe.cpp LIBS psapi)
+add_dependencies(soak_tests VellaroProbe)
 
 # The scripted demo round, and the headless demo as a test.
 vellaro_wine_program(DemoRound PROGRAMS SOURCES tools/demo/DemoRound.cpp LIBS vellaro_diff_lib)

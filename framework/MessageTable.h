@@ -81,6 +81,9 @@ private:
 // void OnTimer(UINT_PTR id)
 #define ON_WM_TIMER() \
     {WM_TIMER, WM_TIMER, 0, 0, VELLARO_HANDLER(self->OnTimer(static_cast<UINT_PTR>(wParam)); *result = 0; return true;)},
+// void OnSize(UINT type, int cx, int cy)
+#define ON_WM_SIZE() \
+    {WM_SIZE, WM_SIZE, 0, 0, VELLARO_HANDLER(self->OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); *result = 0; return true;)},
 // void OnSysCommand(UINT id, LPARAM)
 #define ON_WM_SYSCOMMAND()                   \
     {WM_SYSCOMMAND, WM_SYSCOMMAND, 0, 0,     \

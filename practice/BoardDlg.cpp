@@ -28,6 +28,7 @@ BEGIN_MESSAGE_TABLE(CBoardDlg, CDialog)
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
+    ON_WM_SIZE()
     ON_COMMAND(IDC_NEXT_PAIR, OnNextPair)
     ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
 END_MESSAGE_TABLE()
@@ -49,14 +50,28 @@ BOOL CBoardDlg::OnInitDialog()
     CDialog::OnInitDialog();
     LoadScene(m_options.scene);
     ::MoveWindow(m_hWnd, m_options.x, m_options.y, m_options.width, m_options.height, TRUE);
-    // The next-pair button sits in the band below the right picture.
-    const POINT right = PictureOrigin(true);
-    ::MoveWindow(GetDlgItem(IDC_NEXT_PAIR), right.x + kGameLayout.width - 90,
-                 right.y + kGameLayout.height + 40, 90, 26, TRUE);
+    PlaceNextPairButton();
     if (m_options.minimized) {
         ::PostMessageA(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     }
     return FALSE;  // the board keeps no keyboard focus on a control
+}
+
+// The next-pair button sits in the band below the right picture, which is
+// anchored to the window's bottom: it moves with every change of size.
+void CBoardDlg::PlaceNextPairButton()
+{
+    const POINT right = PictureOrigin(true);
+    ::MoveWindow(GetDlgItem(IDC_NEXT_PAIR), right.x + kGameLayout.width - 90,
+                 right.y + kGameLayout.height + 40, 90, 26, TRUE);
+}
+
+// Called when the window changes size: the pictures follow its bottom edge,
+// so everything is laid out and painted again.
+void CBoardDlg::OnSize(UINT, int, int)
+{
+    PlaceNextPairButton();
+    Invalidate(TRUE);
 }
 
 void CBoardDlg::OnOK()

@@ -24,6 +24,7 @@ protected:
     BOOL OnEraseBkgnd(HDC dc);
     void OnLButtonDown(UINT flags, POINT point);
     void OnLButtonDblClk(UINT flags, POINT point);
+    void OnSize(UINT type, int cx, int cy);
     void OnNextPair();
     LRESULT OnMouseActivate(WPARAM, LPARAM);
 
@@ -31,6 +32,7 @@ protected:
 
 private:
     void LoadScene(int index);
+    void PlaceNextPairButton();
     POINT PictureOrigin(bool right) const;  // client coordinates
     void LogClick(POINT screen) const;
 

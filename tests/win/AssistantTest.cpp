@@ -18,6 +18,7 @@
 #include "overlay/CompositeBlend.h"
 #include "practice/PracticeScene.h"
 #include "tests/win/AssistantFixture.h"
+#include "tests/win/CompositeCheck.h"
 #include "tests/win/DesktopDriver.h"
 
 using namespace desktop;
@@ -265,50 +266,10 @@ TEST_F(Assistant, LinksAndDownloadButtonsOpenTheirPagesOnly)
 
 // ---- the analyse command -----------------------------------------------------
 
-// What the overlay must show for a board on the screen right now: the core's
-// marks blended over the left picture as captured.
-ScreenImage ExpectedComposite(HWND board)
-{
-    const RECT r = WindowRect(board);
-    const ScreenImage window = CaptureScreen(r);
-    const int32_t w = window.width;
-    const int32_t h = window.height;
-    uint64_t size = 0;
-    PackedDibSize(w, h, &size);
-    std::vector<uint8_t> dib(size, 0);
-    WritePackedDibHeader(dib.data(), w, h);
-    const size_t stride = (size - kDibHeaderSize) / h;
-    for (int32_t y = 0; y < h; ++y) {
-        std::copy(window.bgr.begin() + static_cast<size_t>(y) * w * 3,
-                  window.bgr.begin() + static_cast<size_t>(y + 1) * w * 3,
-                  dib.begin() + kDibHeaderSize + static_cast<size_t>(h - 1 - y) * stride);
-    }
-    std::vector<uint8_t> left(PlaneSize(L));
-    std::vector<uint8_t> right(PlaneSize(L));
-    EXPECT_EQ(ExtractLumaPlanes(dib.data(), dib.size(), L, left.data(), right.data()), ExtractStatus::kOk);
-    MarkDifferences(left.data(), right.data(), L.width, L.height);
-
-    ScreenImage expected;
-    expected.width = L.width;
-    expected.height = L.height;
-    expected.bgr.resize(static_cast<size_t>(L.width) * L.height * 3);
-    const int32_t top = h - L.bottomOffset - L.height;
-    for (int32_t y = 0; y < L.height; ++y) {
-        for (int32_t x = 0; x < L.width; ++x) {
-            const uint8_t mark = left[PlaneIndex(L, x, y)];
-            for (int c = 0; c < 3; ++c) {
-                const uint8_t p = window.bgr[(static_cast<size_t>(top + y) * w + L.leftOffset + x) * 3 + c];
-                expected.bgr[(static_cast<size_t>(y) * L.width + x) * 3 + c] = BlendMarkChannel(mark, p);
-            }
-        }
-    }
-    return expected;
-}
-
 TEST_F(Assistant, HintPassShowsTheCompositeExactlyOverTheLeftPicture)
 {
     HWND board = StartBoardAndAssistant();
-    const ScreenImage expected = ExpectedComposite(board);
+    const ScreenImage expected = ExpectedComposite(WindowRect(board));
 
     MoveCursor(1200, 900);
     ASSERT_TRUE(WaitFor([] { return CursorPos().x == 1200; }));
@@ -327,10 +288,7 @@ TEST_F(Assistant, HintPassShowsTheCompositeExactlyOverTheLeftPicture)
     int worst = 0;
     WaitFor([&] {
         shown = CaptureScreen(o);
-        worst = 0;
-        for (size_t i = 0; i < shown.bgr.size(); ++i) {
-            worst = std::max(worst, std::abs(int(shown.bgr[i]) - int(expected.bgr[i])));
-        }
+        worst = LargestChannelDifference(shown, expected);
         return worst <= 1;
     });
     EXPECT_LE(worst, 1) << "largest channel difference between the overlay and the expected composite";

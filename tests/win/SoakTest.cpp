@@ -13,35 +13,15 @@
 #include "overlay/OverlayWnd.h"
 #include "practice/BoardDlg.h"
 #include "tests/win/DesktopDriver.h"
+#include "tests/win/ProcessProbe.h"
 
 namespace {
-
-// Bytes in use in all of the process's heaps (the C runtime's among them).
-SIZE_T HeapBytesInUse()
-{
-    HANDLE heaps[64];
-    const DWORD count = ::GetProcessHeaps(64, heaps);
-    SIZE_T total = 0;
-    for (DWORD i = 0; i < count && i < 64; ++i) {
-        PROCESS_HEAP_ENTRY entry{};
-        ::HeapLock(heaps[i]);
-        while (::HeapWalk(heaps[i], &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
-                total += entry.cbData;
-            }
-        }
-        ::HeapUnlock(heaps[i]);
-    }
-    return total;
-}
 
 struct Counts {
     long holders;
     int windows;
-    DWORD gdi;
-    DWORD user;
+    ProbeCounts process;  // GDI objects, windows and heap bytes, as the probe reads them
     SIZE_T privateBytes;  // as the system reports them; Wine reports 0
-    SIZE_T heapBytes;
 };
 
 Counts Measure()
@@ -49,14 +29,12 @@ Counts Measure()
     Counts c{};
     c.holders = gdi::LiveHandleCount();
     c.windows = desktop::ThreadWindowCount();
-    c.gdi = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
-    c.user = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
+    desktop::ProcessProbe(::GetCurrentProcessId()).Read(&c.process);
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof(memory);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
                            sizeof(memory));
     c.privateBytes = memory.PrivateUsage;
-    c.heapBytes = HeapBytesInUse();
     return c;
 }
 
@@ -85,19 +63,20 @@ TEST(Soak, AThousandPassesLeaveNothingBehind)
     const Counts last = Measure();
     EXPECT_EQ(last.holders, first.holders);
     EXPECT_EQ(last.windows, first.windows);
-    EXPECT_EQ(last.gdi, first.gdi);  // counted by the system on Windows; Wine reports 0
-    EXPECT_EQ(last.user, first.user);
+    EXPECT_EQ(last.process.gdiObjects, first.process.gdiObjects);
+    EXPECT_EQ(last.process.userObjects, first.process.userObjects);
     EXPECT_EQ(COverlayWnd::LiveCount(), 1);
     // Some settling is allowed; a leak of one plane per pass (109 KB) would
     // show as about 100 MB, one small string per pass as tens of KB.
     EXPECT_LT(last.privateBytes, first.privateBytes + 2 * 1024 * 1024)
         << "private bytes grew from " << first.privateBytes << " to " << last.privateBytes;
-    EXPECT_LT(last.heapBytes, first.heapBytes + 16 * 1024)
-        << "heap bytes in use grew from " << first.heapBytes << " to " << last.heapBytes;
+    EXPECT_LT(last.process.heapBytes, first.process.heapBytes + 16 * 1024)
+        << "heap bytes in use grew from " << first.process.heapBytes << " to " << last.process.heapBytes;
     std::printf(
-        "after the first pass and after %d more: private bytes %lu, %lu; heap bytes in use %lu, %lu\n",
-        passes, static_cast<unsigned long>(first.privateBytes), static_cast<unsigned long>(last.privateBytes),
-        static_cast<unsigned long>(first.heapBytes), static_cast<unsigned long>(last.heapBytes));
+        "after the first pass and after %d more: GDI objects %lld, %lld; heap bytes in use %lld, %lld\n",
+        passes, static_cast<long long>(first.process.gdiObjects),
+        static_cast<long long>(last.process.gdiObjects), static_cast<long long>(first.process.heapBytes),
+        static_cast<long long>(last.process.heapBytes));
 
     dlg.DestroyWindow();
     board.DestroyWindow();

@@ -1,0 +1,137 @@
+// A seeded monkey against the running assistant and practice boards: random
+// player actions and changes of the game window's life, with the invariants
+// checked after every event. The same seed gives the same sequence of events.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <string>
+
+#include "tests/win/DesktopDriver.h"
+#include "tests/win/MonkeyWorld.h"
+#include "tests/win/ProbeCounts.h"
+
+namespace monkey {
+
+// What the checker should see after an event, as the event found the world.
+struct Expect {
+    enum class Kind {
+        kNothing,         // only the invariants that always hold
+        kPass,            // an analyse command: a pass, a refusal or a message
+        kToggle,          // F4 or the hide button: the overlay's visibility flips
+        kForwardedClick,  // a click on the overlay reaches the right picture
+        kMode,            // a mode control: the radios show the chosen mode
+        kExitQuestion,    // the exit button: the question, answered No
+    };
+    Kind kind = Kind::kNothing;
+    int board = -1;          // the tracked board at the event
+    bool noBoards = false;   // not one board was there
+    bool usable = false;     // a pass would run on it
+    HWND overlay = nullptr;  // the overlay before the event
+    bool overlayShown = false;
+    desktop::ScreenImage composite;  // what a pass must show, seen before it
+    bool peek = false;               // else: look under the new overlay for it
+    POINT target{};                  // where a forwarded click must land
+    bool autoMode = false;           // the mode a mode control chose
+};
+
+class Monkey {
+public:
+    // `driftEvery` > 0 prints the assistant's resources against its first
+    // pass every that many events.
+    Monkey(uint32_t seed, bool keepGoing, int driftEvery);
+
+    // Runs `events` events; the number of invariant violations (-1 when the
+    // world could not be set up).
+    int Run(int events);
+
+private:
+    struct EventKind {
+        const char* name;
+        int weight;
+        bool (Monkey::*possible)() const;
+        Expect (Monkey::*run)();
+    };
+    static const EventKind kEvents[];
+    static const size_t kEventCount;
+
+    const EventKind& Choose();
+    bool WarmUp();
+    void Check(const EventKind& event, const Expect& expect);
+    bool CheckLeaks();
+    bool Rest();
+    void DumpWindows() const;
+    bool CompareWithFirstPass(const ProbeCounts& end);
+    void Violation(const std::string& what);
+    void ReportDrift();
+
+    // Invariants.
+    void AnswerDialogs(bool waitForOne);
+    void CheckPass(const Expect& e);
+    void CheckComposite(HWND overlay, HWND board, const desktop::ScreenImage& known);
+    void CheckToggle(const Expect& e);
+    void CheckForwardedClick(const Expect& e);
+    void CheckMode(const Expect& e);
+    void CheckTracking();
+
+    // Conditions of the events.
+    bool Always() const { return true; }
+    bool MainReachable() const;
+    bool MainEnabled() const;
+    bool OverlayClickable() const;
+    bool AboutOpen() const;
+    bool HasOneBoard() const { return m_world.Boards().size() == 1; }
+    bool HasBoard() const { return !m_world.Boards().empty(); }
+    bool HasMinimisedBoard() const;
+
+    // Events.
+    Expect PressF3();
+    Expect PressF4();
+    Expect HoldF3();
+    Expect ClickAnalyse();
+    Expect ClickHide();
+    Expect ClickMode();
+    Expect HoverLabel();
+    Expect ClickOverlay();
+    Expect PressEnter();
+    Expect PressEscape();
+    Expect OpenAboutByButton();
+    Expect OpenAboutByMenu();
+    Expect CloseAbout();
+    Expect MoveBoard();
+    Expect ResizeBoardSmall();
+    Expect ResizeBoardLarge();
+    Expect MakeBoardTall();
+    Expect MinimiseBoard();
+    Expect RestoreBoard();
+    Expect ReplaceBoard();
+    Expect AddSecondBoard();
+    Expect ExitAndAnswerNo();
+
+    Expect BeforePass(bool checkComposite);
+    bool Unobstructed(int board) const;
+    Expect BeforeToggle();
+    void ResizeBoard(int width, int height);
+    void ClickItem(int id);
+    bool FocusMain();
+    size_t SomeBoard();
+    RECT RandomBoardPlace(int height);
+
+    World m_world;
+    uint32_t m_seed;
+    bool m_keepGoing;
+    int m_driftEvery;
+    int m_violations = 0;
+    int m_eventIndex = 0;
+    std::deque<std::string> m_recent;  // the last events, for a replay
+    int m_tracked = -1;                // the board the main dialog stands beside
+    bool m_staleAllowed = false;       // a pass kept the dialog where it was
+    RECT m_staleRect{};
+    DWORD m_autoBusyUntil = 0;     // an automatic pass may still be clicking
+    bool m_missedMessage = false;  // an expected message box did not come
+    int m_compositesChecked = 0;
+    ProbeCounts m_baseline;
+};
+
+}  // namespace monkey

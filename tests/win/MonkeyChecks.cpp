@@ -1,0 +1,272 @@
+// The monkey's invariants, checked after every event.
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <utility>
+
+#include "app/Resource.h"
+#include "tests/win/CompositeCheck.h"
+#include "tests/win/Monkey.h"
+#include "tools/vellaro-diff/BmpReader.h"
+
+using namespace desktop;
+
+namespace monkey {
+
+namespace {
+
+const char kNoGame[] = "还没启动 Morvenna 游戏!";
+const char kSelbrin[] = "不支持 Selbrin ，请进入Morvenna!";
+const char kExitQuestion[] = "是否退出 Vellaro ？";
+
+// Writes the images as BMP files into the temp folder; their common prefix.
+std::string SaveImages(const std::vector<std::pair<const char*, ScreenImage>>& images)
+{
+    const std::string prefix = TempFile("composite-" + std::to_string(::GetTickCount()));
+    for (const auto& image : images) {
+        if (image.second.width > 0) {
+            const std::vector<uint8_t> bmp =
+                EncodeBmp24(image.second.width, image.second.height, image.second.bgr);
+            std::ofstream(prefix + "-" + image.first + ".bmp", std::ios::binary)
+                .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+        }
+    }
+    return prefix + "-*.bmp";
+}
+
+bool Contains(const std::vector<POINT>& clicks, POINT p)
+{
+    return std::any_of(clicks.begin(), clicks.end(),
+                       [&](const POINT& c) { return c.x == p.x && c.y == p.y; });
+}
+
+std::string Describe(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) +
+           ", " + std::to_string(r.bottom) + ")";
+}
+
+}  // namespace
+
+void Monkey::Check(const EventKind&, const Expect& e)
+{
+    const bool messageExpected =
+        e.kind == Expect::Kind::kExitQuestion || (e.kind == Expect::Kind::kPass && e.board < 0);
+    AnswerDialogs(messageExpected);
+    if (!m_world.AssistantAnswers()) {
+        Violation("the assistant is gone or does not answer within 2 s");
+        return;
+    }
+    for (const std::string& caption : m_world.ForeignWindows()) {
+        Violation("a window of another program is showing: \"" + caption + "\"");
+    }
+    switch (e.kind) {
+    case Expect::Kind::kPass:
+        CheckPass(e);
+        break;
+    case Expect::Kind::kToggle:
+        CheckToggle(e);
+        break;
+    case Expect::Kind::kForwardedClick:
+        CheckForwardedClick(e);
+        break;
+    case Expect::Kind::kMode:
+        CheckMode(e);
+        break;
+    case Expect::Kind::kExitQuestion:
+        if (m_missedMessage) {
+            Violation("the exit button did not ask before closing");
+        }
+        m_missedMessage = false;
+        break;
+    case Expect::Kind::kNothing:
+        break;
+    }
+    CheckTracking();
+}
+
+// Reads and dismisses the program's message boxes: each must say one of the
+// program's own texts; the exit question is answered No, the others OK. With
+// `waitForOne`, waits a little for the one the event should bring.
+void Monkey::AnswerDialogs(bool waitForOne)
+{
+    static const std::set<std::string> own = {kNoGame, kSelbrin, kExitQuestion};
+    const DWORD start = ::GetTickCount();
+    bool answered = false;
+    for (;;) {
+        for (const Dialog& d : m_world.Dialogs()) {
+            if (d.IsAboutBox() || d.IsLabelTip()) {
+                continue;  // the About box is closed by an event of its own
+            }
+            if (!d.IsMessageBox()) {
+                Violation("a dialog the program does not have: \"" + d.caption + "\"");
+                continue;
+            }
+            if (own.count(d.text) == 0) {
+                Violation("a message box with a text that is not the program's own: \"" + d.text + "\"");
+            }
+            ::PostMessageA(::GetDlgItem(d.hwnd, d.text == kExitQuestion ? IDNO : IDOK), BM_CLICK, 0, 0);
+            WaitFor([&] { return !::IsWindow(d.hwnd) || !::IsWindowVisible(d.hwnd); }, 2000);
+            answered = true;
+        }
+        if (!waitForOne || answered || ::GetTickCount() - start > 1500) {
+            break;
+        }
+        Settle(20);
+    }
+    if (waitForOne && !answered) {
+        m_missedMessage = true;
+    }
+}
+
+// An analyse command: on a usable tracked board a new overlay exactly over its
+// left picture (showing the composite of that moment where it was worked out);
+// on a minimised or too small one nothing changes; without one a message.
+void Monkey::CheckPass(const Expect& e)
+{
+    if (e.board < 0) {
+        // With no board at all the assistant can only say so. With boards the
+        // monkey does not see it stand beside, it may still track one that is
+        // minimised or too small, and then refuses silently.
+        if (m_missedMessage && e.noBoards) {
+            Violation("an analyse command without a game window brought no message");
+        }
+        m_missedMessage = false;
+        return;
+    }
+    if (static_cast<size_t>(e.board) >= m_world.Boards().size()) {
+        return;
+    }
+    HWND board = m_world.Boards()[static_cast<size_t>(e.board)].window;
+    if (!e.usable) {
+        Settle(300);
+        HWND overlay = m_world.Overlay();
+        if (overlay != e.overlay ||
+            (overlay != nullptr && (::IsWindowVisible(overlay) != 0) != e.overlayShown)) {
+            Violation("a pass on a minimised or too small window changed the overlay");
+        }
+        return;
+    }
+    HWND overlay = nullptr;
+    const bool placed = WaitFor(
+        [&] {
+            overlay = m_world.Overlay();
+            const RECT at = WindowRect(overlay);
+            const RECT picture = LeftPictureRect(WindowRect(board));
+            return overlay != nullptr && overlay != e.overlay && ::IsWindowVisible(overlay) &&
+                   ::EqualRect(&at, &picture);
+        },
+        3000);
+    if (!placed) {
+        Violation(
+            "no new overlay over the left picture " + Describe(LeftPictureRect(WindowRect(board))) +
+            (overlay != nullptr ? ": the overlay is at " + Describe(WindowRect(overlay)) : ": no overlay"));
+        return;
+    }
+    if (!e.composite.bgr.empty() || e.peek) {
+        CheckComposite(overlay, board, e.composite);
+    }
+}
+
+// The overlay shows the composite of the pass: the one seen before it, or
+// else the one under the overlay now (hint mode: the board has not changed
+// since), looked at by hiding the overlay for a moment.
+void Monkey::CheckComposite(HWND overlay, HWND board, const ScreenImage& known)
+{
+    ScreenImage expected = known;
+    if (expected.bgr.empty()) {
+        ::ShowWindowAsync(overlay, SW_HIDE);
+        WaitFor([&] { return !::IsWindowVisible(overlay); }, 1000);
+        expected = StableComposite(WindowRect(board));
+        ::ShowWindowAsync(overlay, SW_SHOWNOACTIVATE);
+        WaitFor([&] { return ::IsWindowVisible(overlay) != 0; }, 1000);
+    }
+    int worst = 0;
+    if (!WaitFor(
+            [&] {
+                return (worst = LargestChannelDifference(CaptureScreen(WindowRect(overlay)), expected)) <= 1;
+            },
+            1500)) {
+        const std::string saved = SaveImages({{"expected", expected},
+                                              {"shown", CaptureScreen(WindowRect(overlay))},
+                                              {"board", CaptureScreen(WindowRect(board))}});
+        Violation("the overlay does not show the composite of the pass (largest channel difference " +
+                  std::to_string(worst) + "; pictures in " + saved + ")");
+    }
+    ++m_compositesChecked;
+}
+
+void Monkey::CheckToggle(const Expect& e)
+{
+    if (e.overlay == nullptr) {
+        return;  // nothing to hide or show
+    }
+    if (!WaitFor(
+            [&] {
+                HWND now = m_world.Overlay();
+                return now != e.overlay || (::IsWindowVisible(now) != 0) != e.overlayShown;
+            },
+            1500)) {
+        Violation(std::string("F4 or the hide button did not ") + (e.overlayShown ? "hide" : "show") +
+                  " the overlay");
+    }
+}
+
+void Monkey::CheckForwardedClick(const Expect& e)
+{
+    if (e.board < 0 || static_cast<size_t>(e.board) >= m_world.Boards().size()) {
+        return;
+    }
+    if (!WaitFor([&] { return Contains(m_world.ClicksOf(static_cast<size_t>(e.board)), e.target); }, 2000)) {
+        Violation("a click on the overlay did not reach the right picture at (" + std::to_string(e.target.x) +
+                  ", " + std::to_string(e.target.y) + ")");
+    }
+}
+
+void Monkey::CheckMode(const Expect& e)
+{
+    auto checked = [&](int id) { return m_world.Checked(id); };
+    if (!WaitFor(
+            [&] { return checked(IDC_RADIO_AUTO) == e.autoMode && checked(IDC_RADIO_HINT) == !e.autoMode; },
+            1000)) {
+        Violation(std::string("the mode controls do not show ") + (e.autoMode ? "automatic" : "hint") +
+                  " mode");
+    }
+}
+
+// The main dialog stands beside the tracked board (right + 5, top + 5) within
+// a few timer ticks, unless a pass stored a place the tracking had not
+// followed yet (then it stays until the board moves again); with no board
+// tracked it takes up a board that looks like the game within a few ticks.
+void Monkey::CheckTracking()
+{
+    std::vector<Board>& boards = m_world.Boards();
+    if (m_tracked >= 0 && static_cast<size_t>(m_tracked) < boards.size()) {
+        HWND board = boards[static_cast<size_t>(m_tracked)].window;
+        const bool beside = WaitFor(
+            [&] {
+                const RECT main = WindowRect(m_world.Main());
+                return Beside(main, WindowRect(board)) ||
+                       (m_staleAllowed && ::EqualRect(&main, &m_staleRect));
+            },
+            1500);
+        if (!beside) {
+            Violation("the main dialog at " + Describe(WindowRect(m_world.Main())) +
+                      " is not beside the board at " + Describe(WindowRect(board)));
+        } else if (Beside(WindowRect(m_world.Main()), WindowRect(board))) {
+            m_staleAllowed = false;
+        }
+        return;
+    }
+    const bool gameThere =
+        std::any_of(boards.begin(), boards.end(), [](const Board& b) { return LooksLikeGame(b.window); });
+    const bool selbrinThere =
+        std::any_of(boards.begin(), boards.end(), [](const Board& b) { return LooksLikeSelbrin(b.window); });
+    if (gameThere && !selbrinThere && !WaitFor([&] { return m_world.BoardBeside() >= 0; }, 1500)) {
+        Violation("a game window is there but the main dialog does not stand beside it");
+    }
+    m_tracked = m_world.BoardBeside();
+    m_staleAllowed = false;
+}
+
+}  // namespace monkey

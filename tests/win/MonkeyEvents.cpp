@@ -1,0 +1,425 @@
+// The monkey's events: what a player does and what happens to the game
+// window, each with what the checker should see afterwards.
+#include <algorithm>
+#include <iterator>
+
+#include "analysis/PictureLayout.h"
+#include "app/Resource.h"
+#include "tests/win/CompositeCheck.h"
+#include "tests/win/Monkey.h"
+
+using namespace desktop;
+
+namespace monkey {
+
+namespace {
+
+constexpr int kLabels[] = {IDC_LABEL_HINT, IDC_LABEL_AUTO, IDC_TIP_ANALYSE, IDC_TIP_HIDE,
+                           IDC_TIP_EXIT,   IDC_LINK_HELP,  IDC_LINK_BLOG};
+constexpr int kModeControls[] = {IDC_RADIO_HINT, IDC_RADIO_AUTO, IDC_LABEL_HINT, IDC_LABEL_AUTO};
+constexpr DWORD kAutomaticPassMs = 2500;  // five clicks 300 ms apart, with room
+
+POINT Centre(const RECT& r)
+{
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void SendKeys(WORD vk, int downs)
+{
+    // Auto-repeat: several presses before the one release.
+    std::vector<INPUT> keys(static_cast<size_t>(downs) + 1);
+    for (INPUT& in : keys) {
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = vk;
+    }
+    keys.back().ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+}  // namespace
+
+const Monkey::EventKind Monkey::kEvents[] = {
+    {"F3", 14, &Monkey::Always, &Monkey::PressF3},
+    {"F4", 6, &Monkey::Always, &Monkey::PressF4},
+    {"F3 held down", 2, &Monkey::Always, &Monkey::HoldF3},
+    {"the analyse button", 5, &Monkey::MainReachable, &Monkey::ClickAnalyse},
+    {"the hide button", 4, &Monkey::MainReachable, &Monkey::ClickHide},
+    {"a mode radio or label", 6, &Monkey::MainReachable, &Monkey::ClickMode},
+    {"hover over a label", 6, &Monkey::MainReachable, &Monkey::HoverLabel},
+    {"a click on the overlay", 10, &Monkey::OverlayClickable, &Monkey::ClickOverlay},
+    {"Enter in the main dialog", 3, &Monkey::MainReachable, &Monkey::PressEnter},
+    {"Escape in the main dialog", 3, &Monkey::MainReachable, &Monkey::PressEscape},
+    {"the About button", 2, &Monkey::MainReachable, &Monkey::OpenAboutByButton},
+    {"the About item of the system menu", 2, &Monkey::MainEnabled, &Monkey::OpenAboutByMenu},
+    {"close the About box", 4, &Monkey::AboutOpen, &Monkey::CloseAbout},
+    {"move a board", 6, &Monkey::HasBoard, &Monkey::MoveBoard},
+    {"resize a board below 784 x 414", 2, &Monkey::HasBoard, &Monkey::ResizeBoardSmall},
+    {"resize a board above 784 x 414", 3, &Monkey::HasBoard, &Monkey::ResizeBoardLarge},
+    {"make a board taller than 600", 2, &Monkey::HasBoard, &Monkey::MakeBoardTall},
+    {"minimise a board", 2, &Monkey::HasBoard, &Monkey::MinimiseBoard},
+    {"restore a board", 3, &Monkey::HasMinimisedBoard, &Monkey::RestoreBoard},
+    {"close a board and start a new one", 2, &Monkey::HasBoard, &Monkey::ReplaceBoard},
+    {"start a second board", 2, &Monkey::HasOneBoard, &Monkey::AddSecondBoard},
+    {"the exit button, answered No", 2, &Monkey::MainReachable, &Monkey::ExitAndAnswerNo},
+};
+
+const size_t Monkey::kEventCount = std::size(kEvents);
+
+// ---- conditions --------------------------------------------------------------
+
+bool Monkey::MainReachable() const
+{
+    return m_world.MainOnScreen();
+}
+
+bool Monkey::MainEnabled() const
+{
+    // A player reaches the system menu only while no modal box disables the dialog.
+    return m_world.MainEnabled();
+}
+
+bool Monkey::OverlayClickable() const
+{
+    HWND overlay = m_world.Overlay();
+    if (overlay == nullptr || !::IsWindowVisible(overlay)) {
+        return false;
+    }
+    const RECT o = WindowRect(overlay);
+    return o.left >= 0 && o.top >= 0 && o.right + 393 < ::GetSystemMetrics(SM_CXSCREEN) &&
+           o.bottom < ::GetSystemMetrics(SM_CYSCREEN);
+}
+
+bool Monkey::AboutOpen() const
+{
+    const std::vector<Dialog> dialogs = m_world.Dialogs();
+    return std::any_of(dialogs.begin(), dialogs.end(), [](const Dialog& d) { return d.IsAboutBox(); });
+}
+
+bool Monkey::HasMinimisedBoard() const
+{
+    const std::vector<Board>& boards = m_world.Boards();
+    return std::any_of(boards.begin(), boards.end(),
+                       [](const Board& b) { return ::IsIconic(b.window) != 0; });
+}
+
+// ---- helpers -------------------------------------------------------------------
+
+// As a player does: the pointer goes there first (a label tip in the way
+// hides when the pointer reaches it), then the click.
+void Monkey::ClickItem(int id)
+{
+    const POINT at = Centre(m_world.ItemRect(id));
+    MoveCursor(at.x, at.y);
+    Settle(60);
+    Click(at.x, at.y);
+}
+
+// Clicks the explanatory text beside the exit button, which does nothing,
+// so that the main dialog has the keyboard. False when it does not get it
+// (a modal box disables it, say): then a key would go elsewhere.
+bool Monkey::FocusMain()
+{
+    ClickItem(IDC_TIP_EXIT);
+    HWND main = m_world.Main();
+    return WaitFor(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            return ::GetForegroundWindow() == main &&
+                   ::GetGUIThreadInfo(::GetWindowThreadProcessId(main, nullptr), &info) &&
+                   (info.hwndFocus == main || ::IsChild(main, info.hwndFocus));
+        },
+        300);
+}
+
+size_t Monkey::SomeBoard()
+{
+    return static_cast<size_t>(m_world.Uniform(0, static_cast<int>(m_world.Boards().size()) - 1));
+}
+
+RECT Monkey::RandomBoardPlace(int height)
+{
+    const int x = m_world.Uniform(0, 160);
+    const int y = m_world.Uniform(0, std::max(0, ::GetSystemMetrics(SM_CYSCREEN) - height - 10));
+    return RECT{x, y, x + 800, y + height};
+}
+
+// No other board overlaps the board: nothing of another process can change
+// over its pictures between two looks at the screen.
+bool Monkey::Unobstructed(int board) const
+{
+    const std::vector<Board>& boards = m_world.Boards();
+    const RECT mine = WindowRect(boards[static_cast<size_t>(board)].window);
+    for (size_t i = 0; i < boards.size(); ++i) {
+        RECT other = WindowRect(boards[i].window);
+        RECT overlap;
+        if (static_cast<int>(i) != board && ::IntersectRect(&overlap, &mine, &other)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The world as an analyse command finds it. The composite is worked out from
+// the screen only when the left picture is in view (no overlay shown) and no
+// automatic pass is still clicking the board.
+Expect Monkey::BeforePass(bool checkComposite)
+{
+    Expect e;
+    e.kind = Expect::Kind::kPass;
+    e.board = m_tracked;
+    e.overlay = m_world.Overlay();
+    e.overlayShown = e.overlay != nullptr && ::IsWindowVisible(e.overlay);
+    e.autoMode = m_world.AutoMode();
+    e.noBoards = m_world.Boards().empty();
+    if (e.board >= 0) {
+        HWND board = m_world.Boards()[static_cast<size_t>(e.board)].window;
+        e.usable = Usable(board);
+        // Another window of the assistant (a label tip, the About box, a
+        // message box) may stand over the pictures and change as the pointer
+        // or the activation moves: then the screen of the pass is not the one
+        // seen here.
+        if (checkComposite && e.usable && !e.autoMode && m_world.Dialogs().empty() && Unobstructed(e.board) &&
+            static_cast<int>(::GetTickCount() - m_autoBusyUntil) > 0) {
+            if (e.overlayShown) {
+                e.peek = true;
+            } else {
+                e.composite = StableComposite(WindowRect(board));
+            }
+        }
+    }
+    // A pass stores the window's place; a move the tracking has not followed
+    // yet is then not followed until the window moves again.
+    if (e.board >= 0 && m_world.BoardBeside() != e.board) {
+        m_staleAllowed = true;
+        m_staleRect = WindowRect(m_world.Main());
+    }
+    if (e.autoMode) {
+        m_autoBusyUntil = ::GetTickCount() + kAutomaticPassMs;
+    }
+    return e;
+}
+
+// ---- the player's events ---------------------------------------------------------
+
+Expect Monkey::PressF3()
+{
+    Expect e = BeforePass(true);
+    PressKey(VK_F3);
+    return e;
+}
+
+Expect Monkey::HoldF3()
+{
+    Expect e = BeforePass(false);
+    SendKeys(VK_F3, m_world.Uniform(2, 6));
+    return e;
+}
+
+Expect Monkey::ClickAnalyse()
+{
+    Expect e = m_world.MainEnabled() ? BeforePass(true) : Expect{};
+    ClickItem(IDOK);
+    return e;
+}
+
+Expect Monkey::BeforeToggle()
+{
+    Expect e;
+    e.kind = Expect::Kind::kToggle;
+    e.overlay = m_world.Overlay();
+    e.overlayShown = e.overlay != nullptr && ::IsWindowVisible(e.overlay);
+    return e;
+}
+
+Expect Monkey::PressF4()
+{
+    Expect e = BeforeToggle();
+    PressKey(VK_F4);
+    return e;
+}
+
+Expect Monkey::ClickHide()
+{
+    Expect e = m_world.MainEnabled() ? BeforeToggle() : Expect{};
+    ClickItem(IDC_HIDE);
+    return e;
+}
+
+Expect Monkey::ClickMode()
+{
+    const int id = kModeControls[m_world.Uniform(0, 3)];
+    Expect e;
+    if (m_world.MainEnabled()) {
+        e.kind = Expect::Kind::kMode;
+        e.autoMode = id == IDC_RADIO_AUTO || id == IDC_LABEL_AUTO;
+    }
+    ClickItem(id);
+    return e;
+}
+
+Expect Monkey::HoverLabel()
+{
+    const POINT at = Centre(m_world.ItemRect(kLabels[m_world.Uniform(0, 6)]));
+    MoveCursor(at.x + m_world.Uniform(-5, 5), at.y);
+    return Expect{};
+}
+
+Expect Monkey::ClickOverlay()
+{
+    const RECT o = WindowRect(m_world.Overlay());
+    const int x = m_world.Uniform(0, kGameLayout.width - 1);
+    const int y = m_world.Uniform(0, kGameLayout.height - 1);
+    Expect e;
+    e.kind = Expect::Kind::kForwardedClick;
+    // The same point of the right picture of the board the overlay lies over,
+    // when one does and nothing covers that point.
+    e.target = POINT{o.left + RightPictureColumn(kGameLayout) - kGameLayout.leftOffset + x, o.top + y};
+    const std::vector<Board>& boards = m_world.Boards();
+    for (size_t i = 0; i < boards.size(); ++i) {
+        const RECT picture = LeftPictureRect(WindowRect(boards[i].window));
+        if (::EqualRect(&picture, &o) && ::WindowFromPoint(e.target) == boards[i].window) {
+            e.board = static_cast<int>(i);
+        }
+    }
+    MoveCursor(o.left + x, o.top + y);
+    Settle(30);
+    Click(o.left + x, o.top + y);
+    return e;
+}
+
+Expect Monkey::PressEnter()
+{
+    // Enter presses the focused push button, or the analyse button when none
+    // is focused: checked as an analyse command that may not run.
+    if (!FocusMain()) {
+        return Expect{};
+    }
+    Expect e = BeforePass(false);
+    e.kind = Expect::Kind::kNothing;
+    PressKey(VK_RETURN);
+    return e;
+}
+
+Expect Monkey::PressEscape()
+{
+    if (FocusMain()) {
+        PressKey(VK_ESCAPE);
+    }
+    return Expect{};
+}
+
+Expect Monkey::OpenAboutByButton()
+{
+    ClickItem(IDC_ABOUT);
+    return Expect{};
+}
+
+Expect Monkey::OpenAboutByMenu()
+{
+    ::PostMessageA(m_world.Main(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    return Expect{};
+}
+
+Expect Monkey::CloseAbout()
+{
+    for (const Dialog& d : m_world.Dialogs()) {
+        if (d.IsAboutBox()) {
+            ::PostMessageA(::GetDlgItem(d.hwnd, IDOK), BM_CLICK, 0, 0);
+        }
+    }
+    return Expect{};
+}
+
+Expect Monkey::ExitAndAnswerNo()
+{
+    Expect e;
+    if (m_world.MainEnabled()) {
+        e.kind = Expect::Kind::kExitQuestion;
+    }
+    ClickItem(IDCANCEL);
+    return e;
+}
+
+// ---- the game window's life --------------------------------------------------------
+
+Expect Monkey::MoveBoard()
+{
+    HWND board = m_world.Boards()[SomeBoard()].window;
+    const RECT r = WindowRect(board);
+    const RECT to = RandomBoardPlace(std::min<LONG>(r.bottom - r.top, 600));
+    ::SetWindowPos(board, nullptr, to.left, to.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_staleAllowed = false;
+    return Expect{};
+}
+
+void Monkey::ResizeBoard(int width, int height)
+{
+    HWND board = m_world.Boards()[SomeBoard()].window;
+    ::SetWindowPos(board, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_staleAllowed = false;
+}
+
+Expect Monkey::ResizeBoardSmall()
+{
+    const bool narrow = m_world.Chance(50);
+    ResizeBoard(narrow ? m_world.Uniform(500, 783) : 800, narrow ? 600 : m_world.Uniform(300, 413));
+    return Expect{};
+}
+
+Expect Monkey::ResizeBoardLarge()
+{
+    ResizeBoard(m_world.Uniform(784, 820), m_world.Uniform(414, 600));
+    return Expect{};
+}
+
+Expect Monkey::MakeBoardTall()
+{
+    ResizeBoard(800, m_world.Uniform(601, 700));
+    return Expect{};
+}
+
+Expect Monkey::MinimiseBoard()
+{
+    ::ShowWindowAsync(m_world.Boards()[SomeBoard()].window, SW_MINIMIZE);
+    m_staleAllowed = false;
+    return Expect{};
+}
+
+Expect Monkey::RestoreBoard()
+{
+    for (const Board& b : m_world.Boards()) {
+        if (::IsIconic(b.window)) {
+            ::ShowWindowAsync(b.window, SW_RESTORE);
+            break;
+        }
+    }
+    m_staleAllowed = false;
+    return Expect{};
+}
+
+Expect Monkey::ReplaceBoard()
+{
+    const size_t index = SomeBoard();
+    if (static_cast<int>(index) == m_tracked) {
+        m_tracked = -1;
+    } else if (static_cast<int>(index) < m_tracked) {
+        --m_tracked;
+    }
+    m_world.CloseBoard(index);
+    if (!m_world.StartBoard(RandomBoardPlace(m_world.Uniform(420, 600)))) {
+        Violation("a new practice board did not start");
+    }
+    m_staleAllowed = false;
+    return Expect{};
+}
+
+Expect Monkey::AddSecondBoard()
+{
+    if (!m_world.StartBoard(RandomBoardPlace(m_world.Uniform(420, 600)))) {
+        Violation("a second practice board did not start");
+    }
+    return Expect{};
+}
+
+}  // namespace monkey

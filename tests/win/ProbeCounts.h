@@ -1,0 +1,14 @@
+// What the process probe reads inside another process (tests/win/ProbeDll.cpp
+// fills it there, tests/win/ProcessProbe.h reads it back).
+#pragma once
+
+#include <cstdint>
+
+struct ProbeCounts {
+    int64_t gdiObjects = -1;   // live GDI objects of the process
+    int64_t userObjects = -1;  // its windows, top-level and child
+    int64_t heapBytes = -1;    // bytes in use in all its heaps
+    // Live GDI objects by the type byte of their handle table entry (where the
+    // table is read), to tell what grew.
+    int32_t gdiByType[128] = {};
+};

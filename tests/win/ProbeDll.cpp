@@ -1,0 +1,105 @@
+// A small DLL the tests load into another process (ProcessProbe.h) to count
+// what that process holds: its GDI objects, its windows and the bytes in use
+// in its heaps. Wine's GetGuiResources answers 0; there the GDI objects are
+// the used entries of the process's GDI handle table, which the PEB names.
+#include <windows.h>
+#include <winternl.h>
+
+#include "tests/win/ProbeCounts.h"
+
+namespace {
+
+// One entry of the GDI handle table (GDI_HANDLE_ENTRY).
+struct GdiHandleEntry {
+    uint64_t object;
+    uint32_t owner;
+    uint16_t unique;
+    uint8_t type;  // 0 for a free entry
+    uint8_t flags;
+    uint64_t user;
+};
+static_assert(sizeof(GdiHandleEntry) == 24, "GDI handle table entries are 24 bytes");
+constexpr size_t kGdiTableEntries = 0x10000;
+
+int64_t GdiObjects(int32_t* byType)
+{
+    const DWORD reported = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    if (reported != 0) {
+        return reported;
+    }
+    using QueryProcess = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic{};
+    if (query == nullptr ||
+        query(::GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) {
+        return -1;
+    }
+    const auto* peb = reinterpret_cast<const uint8_t*>(basic.PebBaseAddress);
+    const size_t tableField = sizeof(void*) == 8 ? 0xF8 : 0x94;  // PEB.GdiSharedHandleTable
+    const auto* table = *reinterpret_cast<const GdiHandleEntry* const*>(peb + tableField);
+    if (table == nullptr) {
+        return -1;
+    }
+    int64_t used = 0;
+    for (size_t i = 0; i < kGdiTableEntries; ++i) {
+        if (table[i].type != 0) {
+            ++used;
+            ++byType[table[i].type & 0x7F];
+        }
+    }
+    return used;
+}
+
+BOOL CALLBACK CountWindow(HWND hwnd, LPARAM lParam)
+{
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == ::GetCurrentProcessId()) {
+        ++*reinterpret_cast<int64_t*>(lParam);
+        ::EnumChildWindows(hwnd, CountWindow, lParam);
+    }
+    return TRUE;
+}
+
+int64_t Windows()
+{
+    int64_t count = 0;
+    ::EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+int64_t HeapBytes()
+{
+    HANDLE heaps[64];
+    const DWORD count = ::GetProcessHeaps(64, heaps);
+    int64_t total = 0;
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        PROCESS_HEAP_ENTRY entry{};
+        ::HeapLock(heaps[i]);
+        while (::HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+                total += entry.cbData;
+            }
+        }
+        ::HeapUnlock(heaps[i]);
+    }
+    return total;
+}
+
+}  // namespace
+
+// The thread routine the probe starts in the process: fills `out`.
+extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbe(void* out)
+{
+    auto* counts = static_cast<ProbeCounts*>(out);
+    counts->gdiObjects = GdiObjects(counts->gdiByType);
+    counts->userObjects = Windows();
+    counts->heapBytes = HeapBytes();
+    return 0;
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}

@@ -1,0 +1,114 @@
+#include "tests/win/ProcessProbe.h"
+
+#include <psapi.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/win/DesktopDriver.h"
+
+namespace desktop {
+
+namespace {
+
+const char kProbeDll[] = "VellaroProbe.dll";
+
+// The base address of the module named `name` in the process, or null.
+HMODULE RemoteModule(HANDLE process, const char* name)
+{
+    HMODULE modules[1024];
+    DWORD needed = 0;
+    if (!::EnumProcessModules(process, modules, sizeof(modules), &needed)) {
+        return nullptr;
+    }
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 1024; ++i) {
+        char base[MAX_PATH] = {};
+        if (::GetModuleBaseNameA(process, modules[i], base, sizeof(base)) && ::lstrcmpiA(base, name) == 0) {
+            return modules[i];
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ProcessProbe::ProcessProbe(DWORD processId)
+    : m_process(::OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                  PROCESS_VM_READ | PROCESS_VM_WRITE | SYNCHRONIZE,
+                              FALSE, processId))
+{
+}
+
+ProcessProbe::~ProcessProbe()
+{
+    if (m_process != nullptr) {
+        if (m_remoteBuffer != nullptr) {
+            ::VirtualFreeEx(m_process, m_remoteBuffer, 0, MEM_RELEASE);
+        }
+        ::CloseHandle(m_process);
+    }
+    if (m_localProbe != nullptr) {
+        ::FreeLibrary(m_localProbe);
+    }
+}
+
+bool ProcessProbe::RunRemote(LPTHREAD_START_ROUTINE routine, void* argument, DWORD* exitCode)
+{
+    HANDLE thread = ::CreateRemoteThread(m_process, nullptr, 0, routine, argument, 0, nullptr);
+    if (thread == nullptr) {
+        return false;
+    }
+    const bool done =
+        ::WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && ::GetExitCodeThread(thread, exitCode);
+    ::CloseHandle(thread);
+    return done;
+}
+
+// Loads the probe into the process once: LoadLibraryA run by a remote thread
+// on the DLL's path, written into the process; the probe's routine is then at
+// the same offset from the module's base as in our own copy.
+bool ProcessProbe::Load()
+{
+    if (m_remoteProbe != nullptr) {
+        return true;
+    }
+    const std::string path = ExeDirectory() + "\\" + kProbeDll;
+    m_localProbe = m_localProbe != nullptr ? m_localProbe : ::LoadLibraryA(path.c_str());
+    void* local = m_localProbe != nullptr
+                      ? reinterpret_cast<void*>(::GetProcAddress(m_localProbe, "VellaroProbe"))
+                      : nullptr;
+    if (m_process == nullptr || local == nullptr) {
+        return false;
+    }
+    m_remoteBuffer = ::VirtualAllocEx(m_process, nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (m_remoteBuffer == nullptr ||
+        !::WriteProcessMemory(m_process, m_remoteBuffer, path.c_str(), path.size() + 1, nullptr)) {
+        return false;
+    }
+    auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+    DWORD ignored = 0;
+    HMODULE remote = nullptr;
+    if (!RunRemote(loadLibrary, m_remoteBuffer, &ignored) ||
+        (remote = RemoteModule(m_process, kProbeDll)) == nullptr) {
+        return false;
+    }
+    m_remoteProbe = reinterpret_cast<uint8_t*>(remote) +
+                    (reinterpret_cast<uint8_t*>(local) - reinterpret_cast<uint8_t*>(m_localProbe));
+    return true;
+}
+
+bool ProcessProbe::Read(ProbeCounts* counts)
+{
+    DWORD exitCode = 1;
+    const ProbeCounts blank;
+    if (!Load() || !::WriteProcessMemory(m_process, m_remoteBuffer, &blank, sizeof(blank), nullptr) ||
+        !RunRemote(reinterpret_cast<LPTHREAD_START_ROUTINE>(m_remoteProbe), m_remoteBuffer, &exitCode) ||
+        exitCode != 0) {
+        return false;
+    }
+    return ::ReadProcessMemory(m_process, m_remoteBuffer, counts, sizeof(*counts), nullptr) != 0;
+}
+
+}  // namespace desktop
