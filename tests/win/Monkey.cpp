@@ -147,6 +147,7 @@ int Monkey::Run(int events)
         }
         ++counts[event.name];
         const Expect expect = (this->*event.run)();
+        m_lastEventAt = ::GetTickCount();
         Check(event, expect);
         if (m_violations > 0 && !m_keepGoing) {
             return m_violations;

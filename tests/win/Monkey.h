@@ -112,6 +112,9 @@ private:
     Expect BeforePass(bool checkComposite);
     bool Unobstructed(int board) const;
     Expect BeforeToggle();
+    bool PassesBusy() const;
+    bool Settled();
+    void NoteBoardChange();
     void ResizeBoard(int width, int height);
     void ClickItem(int id);
     bool FocusMain();
@@ -128,7 +131,8 @@ private:
     int m_tracked = -1;                // the board the main dialog stands beside
     bool m_staleAllowed = false;       // a pass kept the dialog where it was
     RECT m_staleRect{};
-    DWORD m_autoBusyUntil = 0;     // an automatic pass may still be clicking
+    DWORD m_passesBusyUntil = 0;   // passes may still be queued, running or clicking
+    DWORD m_lastEventAt = 0;       // when the last event's input was sent
     bool m_missedMessage = false;  // an expected message box did not come
     int m_compositesChecked = 0;
     ProbeCounts m_baseline;

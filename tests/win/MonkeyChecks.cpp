@@ -217,6 +217,11 @@ void Monkey::CheckForwardedClick(const Expect& e)
     if (e.board < 0 || static_cast<size_t>(e.board) >= m_world.Boards().size()) {
         return;
     }
+    // Something that came up over the target since (a box of the assistant's)
+    // takes the click instead.
+    if (::WindowFromPoint(e.target) != m_world.Boards()[static_cast<size_t>(e.board)].window) {
+        return;
+    }
     if (!WaitFor([&] { return Contains(m_world.ClicksOf(static_cast<size_t>(e.board)), e.target); }, 2000)) {
         Violation("a click on the overlay did not reach the right picture at (" + std::to_string(e.target.x) +
                   ", " + std::to_string(e.target.y) + ")");

@@ -18,6 +18,9 @@ constexpr int kLabels[] = {IDC_LABEL_HINT, IDC_LABEL_AUTO, IDC_TIP_ANALYSE, IDC_
                            IDC_TIP_EXIT,   IDC_LINK_HELP,  IDC_LINK_BLOG};
 constexpr int kModeControls[] = {IDC_RADIO_HINT, IDC_RADIO_AUTO, IDC_LABEL_HINT, IDC_LABEL_AUTO};
 constexpr DWORD kAutomaticPassMs = 2500;  // five clicks 300 ms apart, with room
+constexpr DWORD kPassMs = 700;            // a pass under Wine, with room
+constexpr DWORD kTimerTickMs = 100;       // the assistant's tracking timer
+constexpr DWORD kInputSettleMs = 300;     // the assistant takes up the last event's input
 
 POINT Centre(const RECT& r)
 {
@@ -105,9 +108,20 @@ bool Monkey::HasMinimisedBoard() const
 // ---- helpers -------------------------------------------------------------------
 
 // As a player does: the pointer goes there first (a label tip in the way
-// hides when the pointer reaches it), then the click.
+// hides when the pointer reaches it), then the click. The dialog follows a
+// board that moved at its next timer tick, so the item is aimed at once the
+// dialog has stood still for longer than a tick.
 void Monkey::ClickItem(int id)
 {
+    RECT before = WindowRect(m_world.Main());
+    for (int i = 0; i < 10; ++i) {
+        Settle(kTimerTickMs + 20);
+        const RECT now = WindowRect(m_world.Main());
+        if (::EqualRect(&now, &before)) {
+            break;
+        }
+        before = now;
+    }
     const POINT at = Centre(m_world.ItemRect(id));
     MoveCursor(at.x, at.y);
     Settle(60);
@@ -180,7 +194,7 @@ Expect Monkey::BeforePass(bool checkComposite)
         // or the activation moves: then the screen of the pass is not the one
         // seen here.
         if (checkComposite && e.usable && !e.autoMode && m_world.Dialogs().empty() && Unobstructed(e.board) &&
-            static_cast<int>(::GetTickCount() - m_autoBusyUntil) > 0) {
+            !PassesBusy()) {
             if (e.overlayShown) {
                 e.peek = true;
             } else {
@@ -194,16 +208,43 @@ Expect Monkey::BeforePass(bool checkComposite)
         m_staleAllowed = true;
         m_staleRect = WindowRect(m_world.Main());
     }
-    if (e.autoMode) {
-        m_autoBusyUntil = ::GetTickCount() + kAutomaticPassMs;
-    }
+    // Passes queue up behind each other (a held F3 sends several): until
+    // they are through, the screen, the overlay and the stored place of the
+    // window may change under any later event.
+    const DWORD now = ::GetTickCount();
+    const DWORD from = PassesBusy() ? m_passesBusyUntil : now;
+    m_passesBusyUntil = from + kPassMs + (e.autoMode ? kAutomaticPassMs : 0);
     return e;
+}
+
+bool Monkey::PassesBusy() const
+{
+    return static_cast<int>(::GetTickCount() - m_passesBusyUntil) < 0;
+}
+
+// After the board moved or changed size: the dialog follows within a few
+// ticks, unless a pass still to run stores the new place first (then it
+// stays where it is until the board moves again).
+void Monkey::NoteBoardChange()
+{
+    m_staleAllowed = PassesBusy();
+    if (m_staleAllowed) {
+        m_staleRect = WindowRect(m_world.Main());
+    }
 }
 
 // ---- the player's events ---------------------------------------------------------
 
 Expect Monkey::PressF3()
 {
+    // Some presses wait until the passes before them are through, so that
+    // the composite of the moment can be told and checked.
+    if (m_world.Chance(40)) {
+        while (PassesBusy()) {
+            Settle(50);
+        }
+        Settled();
+    }
     Expect e = BeforePass(true);
     PressKey(VK_F3);
     return e;
@@ -211,8 +252,12 @@ Expect Monkey::PressF3()
 
 Expect Monkey::HoldF3()
 {
-    Expect e = BeforePass(false);
-    SendKeys(VK_F3, m_world.Uniform(2, 6));
+    const int repeats = m_world.Uniform(2, 6);
+    Expect e;
+    for (int i = 0; i < repeats; ++i) {
+        e = BeforePass(false);  // each repeat is a pass of its own
+    }
+    SendKeys(VK_F3, repeats);
     return e;
 }
 
@@ -223,9 +268,31 @@ Expect Monkey::ClickAnalyse()
     return e;
 }
 
+// Input reaches the assistant's queue at once but is taken up in its own
+// time: a box opened by the previous event (the exit question, the About
+// box) may stand over or disable what this event aims at only a moment
+// later. Events whose outcome is checked wait for that moment; while passes
+// may still run they are not checked at all (a pass replaces the overlay
+// and stores the window's place under them).
+bool Monkey::Settled()
+{
+    if (PassesBusy()) {
+        return false;
+    }
+    const DWORD since = ::GetTickCount() - m_lastEventAt;
+    if (since < kInputSettleMs) {
+        Settle(kInputSettleMs - since);
+    }
+    AnswerDialogs(false);
+    return !PassesBusy();
+}
+
 Expect Monkey::BeforeToggle()
 {
     Expect e;
+    if (!Settled()) {
+        return e;
+    }
     e.kind = Expect::Kind::kToggle;
     e.overlay = m_world.Overlay();
     e.overlayShown = e.overlay != nullptr && ::IsWindowVisible(e.overlay);
@@ -241,7 +308,10 @@ Expect Monkey::PressF4()
 
 Expect Monkey::ClickHide()
 {
-    Expect e = m_world.MainEnabled() ? BeforeToggle() : Expect{};
+    Expect e = BeforeToggle();
+    if (!m_world.MainEnabled()) {
+        e = Expect{};
+    }
     ClickItem(IDC_HIDE);
     return e;
 }
@@ -250,7 +320,7 @@ Expect Monkey::ClickMode()
 {
     const int id = kModeControls[m_world.Uniform(0, 3)];
     Expect e;
-    if (m_world.MainEnabled()) {
+    if (Settled() && m_world.MainEnabled()) {
         e.kind = Expect::Kind::kMode;
         e.autoMode = id == IDC_RADIO_AUTO || id == IDC_LABEL_AUTO;
     }
@@ -275,8 +345,11 @@ Expect Monkey::ClickOverlay()
     // The same point of the right picture of the board the overlay lies over,
     // when one does and nothing covers that point.
     e.target = POINT{o.left + RightPictureColumn(kGameLayout) - kGameLayout.leftOffset + x, o.top + y};
+    // A pass still to run replaces the overlay, and the click may land on
+    // the board in between.
+    const bool settled = Settled();
     const std::vector<Board>& boards = m_world.Boards();
-    for (size_t i = 0; i < boards.size(); ++i) {
+    for (size_t i = 0; i < boards.size() && settled; ++i) {
         const RECT picture = LeftPictureRect(WindowRect(boards[i].window));
         if (::EqualRect(&picture, &o) && ::WindowFromPoint(e.target) == boards[i].window) {
             e.board = static_cast<int>(i);
@@ -349,7 +422,7 @@ Expect Monkey::MoveBoard()
     const RECT r = WindowRect(board);
     const RECT to = RandomBoardPlace(std::min<LONG>(r.bottom - r.top, 600));
     ::SetWindowPos(board, nullptr, to.left, to.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    m_staleAllowed = false;
+    NoteBoardChange();
     return Expect{};
 }
 
@@ -357,7 +430,7 @@ void Monkey::ResizeBoard(int width, int height)
 {
     HWND board = m_world.Boards()[SomeBoard()].window;
     ::SetWindowPos(board, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    m_staleAllowed = false;
+    NoteBoardChange();
 }
 
 Expect Monkey::ResizeBoardSmall()
@@ -382,7 +455,7 @@ Expect Monkey::MakeBoardTall()
 Expect Monkey::MinimiseBoard()
 {
     ::ShowWindowAsync(m_world.Boards()[SomeBoard()].window, SW_MINIMIZE);
-    m_staleAllowed = false;
+    NoteBoardChange();
     return Expect{};
 }
 
@@ -394,7 +467,7 @@ Expect Monkey::RestoreBoard()
             break;
         }
     }
-    m_staleAllowed = false;
+    NoteBoardChange();
     return Expect{};
 }
 
