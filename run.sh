@@ -110,7 +110,16 @@ bench)
     cp "$ROOT/bench/pixelmatch/package.json" "$ROOT/bench/pixelmatch/bench.mjs" "$BUILD/bench/pixelmatch/"
     (cd "$BUILD/bench/pixelmatch" && npm install --silent --no-audit --no-fund >/dev/null) ||
         echo "run.sh: pixelmatch could not be installed; it is left out" >&2
-    python3 "$ROOT/scripts/bench.py" "$NATIVE/core_bench" "$BUILD/bench/pixelmatch" "$BUILD/bench/work"
+    python3 "$ROOT/scripts/bench.py" "$NATIVE/core_bench" "$BUILD/bench/pixelmatch" "$BUILD/bench/work" || status=$?
+    # vellaro-diff against other diff tools, each a whole process on the same PNG pairs.
+    command -v compare >/dev/null ||
+        $SUDO apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
+    mkdir -p "$BUILD/bench/peers"
+    cp "$ROOT/bench/peers/package.json" "$BUILD/bench/peers/"
+    (cd "$BUILD/bench/peers" && npm install --silent --no-audit --no-fund >/dev/null) ||
+        echo "run.sh: odiff and pixelmatch could not be installed; they are left out" >&2
+    python3 "$ROOT/scripts/bench-peers.py" "$NATIVE" "$BUILD/bench/peers" "$BUILD/bench/peers-work" || status=$?
+    exit "${status:-0}"
     ;;
 fuzz)
     configure_and_build

@@ -75,3 +75,11 @@ ExtractStatus ExtractLumaPlanes(const uint8_t* dib, size_t dibSize, const Pictur
     }
     return ExtractStatus::kOk;
 }
+
+void ExtractLumaPlane(const uint8_t* topDownBgr, size_t stride, int32_t width, int32_t height, uint8_t* plane)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        const size_t out = static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width);
+        LumaRow(topDownBgr + static_cast<size_t>(y) * stride, width, plane + out);
+    }
+}

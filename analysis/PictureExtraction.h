@@ -38,3 +38,9 @@ void WritePackedDibHeader(uint8_t* block, int32_t width, int32_t height);
 // status other than kOk the planes are left untouched.
 ExtractStatus ExtractLumaPlanes(const uint8_t* dib, size_t dibSize, const PictureLayout& layout,
                                 uint8_t* leftPlane, uint8_t* rightPlane);
+
+// Fills `plane` (width x height bytes, rows bottom-up as the pass has them)
+// with the luminance of one picture given on its own: top-down rows of packed
+// blue-green-red pixels, `stride` bytes apart.
+void ExtractLumaPlane(const uint8_t* topDownBgr, size_t stride, int32_t width, int32_t height,
+                      uint8_t* plane);

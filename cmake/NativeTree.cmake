@@ -19,6 +19,9 @@ add_test(NAME layers.selftest COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/
 set_tests_properties(layers layers.selftest PROPERTIES LABELS native)
 
 # Benchmarks (./run.sh bench).
+# The picture pairs of the whole-process comparison with other diff tools.
+add_executable(vellaro_pairs bench/peers/PeerPairs.cpp)
+target_link_libraries(vellaro_pairs PRIVATE vellaro_diff_lib vellaro_practice)
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(core_bench bench/CoreBench.cpp bench/BenchInputs.cpp)
@@ -34,9 +37,12 @@ endif()
 
 # libFuzzer targets (./run.sh fuzz, built with clang).
 if(VELLARO_FUZZ)
-  foreach(target fuzz_bmp fuzz_core)
+  foreach(target fuzz_bmp fuzz_png fuzz_core)
     if(target STREQUAL fuzz_bmp)
       add_executable(${target} fuzz/FuzzBmp.cpp)
+      target_link_libraries(${target} PRIVATE vellaro_diff_lib)
+    elseif(target STREQUAL fuzz_png)
+      add_executable(${target} fuzz/FuzzPng.cpp)
       target_link_libraries(${target} PRIVATE vellaro_diff_lib)
     else()
       add_executable(${target} fuzz/FuzzCore.cpp)

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)FormatRegionsText(report);
     (void)FormatRegionsJson(report);
     (void)EncodePlanePgm(report.marks, 381, 286);
-    (void)EncodeOverlayBmp(capture, report);
+    const Picture composite = OverlayComposite(LeftPictureOf(capture, report.layout), report);
+    (void)EncodeBmp24(composite.width, composite.height, composite.bgr.data());
     return 0;
 }

@@ -35,7 +35,13 @@ if ! LC_ALL=zh_CN.UTF-8 "$VELLARO_WINE" DemoRound.exe "$(wine_path "$OUT")" </de
     echo "demo: the scripted round failed" >&2
     exit 1
 fi
-python3 "$ROOT/scripts/bmp2png.py" "$OUT"/*.bmp
+# The native tree's converter writes PNG through the analyser's own writer.
+TOPNG="${VELLARO_TOPNG:-$ROOT/build/native/vellaro-topng}"
+if [ ! -x "$TOPNG" ]; then
+    echo "demo: $TOPNG is missing (build the native tree first)" >&2
+    exit 1
+fi
+"$TOPNG" "$OUT"/*.bmp
 for shot in 1-board-with-assistant 2-overlay-with-differences 3-board-after-automatic-pass overlay main-dialog; do
     if [ ! -s "$OUT/$shot.png" ]; then
         echo "demo: $shot.png is missing" >&2

@@ -10,7 +10,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 for p in cmake g++ make clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev \
          g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 \
          g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
-         wine wine32:i386 wine64 xvfb fonts-wqy-zenhei python3 python3-pefile unzip; do
+         wine wine32:i386 wine64 xvfb fonts-wqy-zenhei python3 python3-pefile unzip libpng-dev; do
   have_pkg "$p" || need+=("$p")
 done
 

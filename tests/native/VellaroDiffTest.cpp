@@ -1,5 +1,6 @@
 // End-to-end checks of the vellaro-diff command on captures the test makes.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "tests/support/CaptureBuilder.h"
+#include "tools/vellaro-diff/Annotation.h"
 #include "tools/vellaro-diff/BmpReader.h"
+#include "tools/vellaro-diff/PngCodec.h"
 
 namespace {
 
@@ -47,6 +50,16 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Save(const std::string& name, const Picture& picture)
+    {
+        std::vector<uint8_t> data;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".png") {
+            EXPECT_TRUE(EncodePng(picture, &data));
+        } else {
+            data = EncodeBmp24(picture.width, picture.height, picture.bgr.data());
+        }
+        return Save(name, data);
+    }
     std::string Save(const std::string& name, const std::vector<uint8_t>& data)
     {
         std::ofstream out(Path(name), std::ios::binary);
@@ -94,7 +107,7 @@ TEST_F(VellaroDiff, PrintsSortedRegionsForEveryBmpKind)
     const CaptureBuilder c = ExampleCapture();
     for (const auto& file : {c.Bmp24(), c.Bmp24TopDown(), c.Bmp32()}) {
         const RunResult r = Run(Save("capture.bmp", file));
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;  // regions found
         EXPECT_EQ(r.out, kExampleText);
         EXPECT_EQ(r.err, "");
     }
@@ -103,7 +116,7 @@ TEST_F(VellaroDiff, PrintsSortedRegionsForEveryBmpKind)
 TEST_F(VellaroDiff, JsonOutput)
 {
     const RunResult r = Run(Save("capture.bmp", ExampleCapture().Bmp24()) + " --json");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "{\"regions\":[{\"left\":20,\"top\":30,\"right\":29,\"bottom\":37,\"area\":63,"
               "\"click\":{\"x\":34,\"y\":219}},{\"left\":200,\"top\":100,\"right\":205,\"bottom\":105,"
@@ -115,7 +128,7 @@ TEST_F(VellaroDiff, WritesPlanesAndOverlay)
     const CaptureBuilder c = ExampleCapture();
     const RunResult r = Run(Save("capture.bmp", c.Bmp24()) + " --marks " + Path("m.pgm") + " --diffmap " +
                             Path("d.pgm") + " --overlay " + Path("o.bmp"));
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;
 
     const std::string header = "P5\n381 286\n255\n";
     const std::string marks = Slurp(Path("m.pgm"));
@@ -210,6 +223,278 @@ TEST_F(VellaroDiff, UnwritableOutputLeavesNothingBehind)
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(Exists(Path("m.pgm")));
     EXPECT_FALSE(Exists(Path("m.pgm.part")));
+}
+
+// One of the two pictures of a capture, as a picture of its own.
+Picture CutPicture(const CaptureBuilder& c, bool right)
+{
+    const PixelRect window{0, 0, c.width(), c.height()};
+    const ScreenPoint origin =
+        right ? RightPictureOrigin(window, kGameLayout) : LeftPictureOrigin(window, kGameLayout);
+    Picture p;
+    p.width = kGameLayout.width;
+    p.height = kGameLayout.height;
+    p.bgr.resize(static_cast<size_t>(p.width) * p.height * 3);
+    for (int32_t y = 0; y < p.height; ++y) {
+        for (int32_t x = 0; x < p.width; ++x) {
+            const Bgr px = c.WindowPixel(origin.x + x, origin.y + y);
+            uint8_t* d = p.Pixel(x, y);
+            d[0] = px.b;
+            d[1] = px.g;
+            d[2] = px.r;
+        }
+    }
+    return p;
+}
+
+Picture Plain(int32_t width, int32_t height, uint8_t value)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bgr.assign(static_cast<size_t>(width) * height * 3, value);
+    return p;
+}
+
+// A PNG of the picture in another of the file's forms, through libpng itself.
+std::vector<uint8_t> PngOfKind(const Picture& p, int colorType, bool interlaced, uint8_t alpha)
+{
+    struct Sink {
+        static void Write(png_structp png, png_bytep data, png_size_t n)
+        {
+            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+            out->insert(out->end(), data, data + n);
+        }
+        static void Flush(png_structp) {}
+    };
+    const int channels = colorType == PNG_COLOR_TYPE_GRAY ? 1 : colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < p.height; ++y) {
+        for (int32_t x = 0; x < p.width; ++x) {
+            const uint8_t* bgr = p.Row(y) + 3 * x;
+            if (channels == 1) {
+                pixels.push_back(bgr[1]);
+                continue;
+            }
+            pixels.insert(pixels.end(), {bgr[2], bgr[1], bgr[0]});
+            if (channels == 4) {
+                pixels.push_back(alpha);
+            }
+        }
+    }
+    std::vector<png_bytep> rows;
+    for (int32_t y = 0; y < p.height; ++y) {
+        rows.push_back(pixels.data() + static_cast<size_t>(y) * p.width * channels);
+    }
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, Sink::Write, Sink::Flush);
+    png_set_IHDR(png, info, p.width, p.height, 8, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(PngReading, EveryKindOfFileGivesThePicturesColors)
+{
+    // Grey content, so that the grey file holds the same picture.
+    Picture grey = Plain(37, 23, 0);
+    for (int32_t y = 0; y < grey.height; ++y) {
+        for (int32_t x = 0; x < grey.width; ++x) {
+            std::fill(grey.Pixel(x, y), grey.Pixel(x, y) + 3, static_cast<uint8_t>(x * 7 + y * 3));
+        }
+    }
+    struct Kind {
+        const char* name;
+        int colorType;
+        bool interlaced;
+    };
+    for (const Kind& k :
+         {Kind{"rgb", PNG_COLOR_TYPE_RGB, false}, Kind{"rgb interlaced", PNG_COLOR_TYPE_RGB, true},
+          Kind{"rgba opaque", PNG_COLOR_TYPE_RGB_ALPHA, false}, Kind{"grey", PNG_COLOR_TYPE_GRAY, false},
+          Kind{"grey interlaced", PNG_COLOR_TYPE_GRAY, true}}) {
+        Picture read;
+        std::string problem;
+        ASSERT_TRUE(DecodePng(PngOfKind(grey, k.colorType, k.interlaced, 255), &read, &problem))
+            << k.name << problem;
+        EXPECT_EQ(read.width, grey.width) << k.name;
+        EXPECT_EQ(read.height, grey.height) << k.name;
+        EXPECT_TRUE(read.bgr == grey.bgr) << k.name;
+    }
+    // Transparent pixels are laid on black.
+    Picture clear;
+    std::string problem;
+    ASSERT_TRUE(DecodePng(PngOfKind(grey, PNG_COLOR_TYPE_RGB_ALPHA, false, 0), &clear, &problem)) << problem;
+    EXPECT_TRUE(std::all_of(clear.bgr.begin(), clear.bgr.end(), [](uint8_t v) { return v == 0; }));
+}
+
+// The same regions as the capture's, with click points in picture coordinates:
+// the capture's points less the left picture's place in the 800 x 600 window.
+const char kExamplePairText[] =
+    "20 30 29 37 63 24 33\n"
+    "200 100 205 105 25 202 102\n";
+
+TEST_F(VellaroDiff, TwoPicturesGiveTheCapturesRegionsFromEveryFileKind)
+{
+    const CaptureBuilder c = ExampleCapture();
+    const Picture left = CutPicture(c, false);
+    const Picture right = CutPicture(c, true);
+    const std::string capture = Run(Save("capture.bmp", c.Bmp24())).out;
+    ASSERT_EQ(capture, kExampleText);
+    struct Kinds {
+        const char* left;
+        const char* right;
+    };
+    for (const Kinds& k : {Kinds{"l.png", "r.png"}, Kinds{"l.bmp", "r.bmp"}, Kinds{"l.png", "r.bmp"}}) {
+        const RunResult r = Run(Save(k.left, left) + " " + Save(k.right, right));
+        EXPECT_EQ(r.status, 1) << k.left << " " << r.err;
+        EXPECT_EQ(r.out, kExamplePairText) << k.left << " " << k.right;
+        EXPECT_EQ(r.err, "");
+    }
+    // The capture itself as PNG: the one-capture form reads it the same.
+    const RunResult png = Run(Save("capture.png", PictureOf(CaptureImage{800, 600, c.PackedDib()})));
+    EXPECT_EQ(png.status, 1) << png.err;
+    EXPECT_EQ(png.out, kExampleText);
+}
+
+TEST_F(VellaroDiff, ExitStatusSaysWhetherRegionsWereFound)
+{
+    const Picture same = Plain(64, 48, 120);
+    Picture brighter = same;
+    for (int32_t y = 10; y < 20; ++y) {
+        for (int32_t x = 30; x < 40; ++x) {
+            std::fill(brighter.Pixel(x, y), brighter.Pixel(x, y) + 3, 200);
+        }
+    }
+    const RunResult none = Run(Save("a.png", same) + " " + Save("b.png", same) + " --json");
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "{\"regions\":[]}\n");
+    // Only the left picture being brighter counts: the other way round is no difference.
+    const RunResult found = Run(Save("c.png", brighter) + " " + Save("d.png", same));
+    EXPECT_EQ(found.status, 1) << found.err;
+    EXPECT_EQ(found.out, "30 10 39 19 81 34 14\n");
+    EXPECT_EQ(Run(Path("d.png") + " " + Path("c.png")).status, 0);
+    // Wider than the vote's column buffer: the other vote path, to the last column.
+    Picture wide = Plain(5000, 12, 90);
+    for (int32_t y = 3; y < 9; ++y) {
+        for (int32_t x = 4990; x < 4996; ++x) {
+            std::fill(wide.Pixel(x, y), wide.Pixel(x, y) + 3, 250);
+        }
+    }
+    const RunResult wideRun = Run(Save("w1.png", wide) + " " + Save("w2.png", Plain(5000, 12, 90)));
+    EXPECT_EQ(wideRun.status, 1) << wideRun.err;
+    EXPECT_EQ(wideRun.out, "4990 3 4995 8 25 4992 5\n");
+    // Pictures smaller than the vote's 3 x 3 neighbourhood: nothing to find, nothing read outside.
+    for (const auto& size : {std::pair<int, int>{1, 1}, {2, 5}, {3, 3}, {5, 2}}) {
+        const RunResult tiny = Run(Save("t1.png", Plain(size.first, size.second, 255)) + " " +
+                                   Save("t2.png", Plain(size.first, size.second, 0)));
+        EXPECT_EQ(tiny.status, 0) << size.first << " x " << size.second << " " << tiny.err;
+    }
+}
+
+TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
+{
+    const Picture left = Plain(40, 30, 200);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePng(left, &png));
+    std::vector<uint8_t> truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    std::vector<uint8_t> overLimit;
+    ASSERT_TRUE(EncodePng(Plain(kMaxPictureSide + 1, 1, 0), &overLimit));
+    // A BMP header of 10000 x 10000 pixels over no pixel data at all.
+    std::vector<uint8_t> hugeBmp = EncodeBmp24(1, 1, {0, 0, 0});
+    hugeBmp.resize(54);
+    hugeBmp[18] = hugeBmp[22] = 0x10;
+    hugeBmp[19] = hugeBmp[23] = 0x27;
+    std::vector<uint8_t> zeroWide = EncodeBmp24(1, 1, {0, 0, 0});
+    zeroWide[18] = 0;  // biWidth 0
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> right;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"other-size.bmp", EncodeBmp24(41, 30, std::vector<uint8_t>(41 * 30 * 3, 0)), "differs"},
+        {"truncated.png", truncated, "unreadable PNG"},
+        {"zero.bmp", zeroWide, "absurd"},
+        {"wide.png", overLimit, "too large"},
+        {"huge.bmp", hugeBmp, "too large"},
+        {"text.png", {'n', 'o', 'p', 'e'}, "not a BMP"},
+    };
+    const std::string leftPath = Save("left.png", left);
+    for (const Case& c : cases) {
+        const std::string path = Save(c.name, c.right);
+        const RunResult r = Run(leftPath + " " + path + " --annotate " + Path("a.png") + " --marks " +
+                                Path("m.png") + " --overlay " + Path("o.bmp"));
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const char* out : {"a.png", "m.png", "o.bmp"}) {
+            EXPECT_FALSE(Exists(Path(out))) << c.name << " left " << out;
+        }
+    }
+    // Both sides are checked: a bad left picture is named too.
+    const RunResult badLeft = Run(Save("t.png", truncated) + " " + leftPath);
+    EXPECT_EQ(badLeft.status, 2);
+    EXPECT_NE(badLeft.err.find(Path("t.png")), std::string::npos) << badLeft.err;
+}
+
+TEST_F(VellaroDiff, AnnotatedPictureBoxesEveryRegionAndLeavesTheRestAlone)
+{
+    const CaptureBuilder c = ExampleCapture();
+    const Picture left = CutPicture(c, false);
+    const RunResult r = Run(Save("l.png", left) + " " + Save("r.png", CutPicture(c, true)) + " --annotate " +
+                            Path("a.png") + " --marks " + Path("m.png") + " --diffmap " + Path("d.pgm"));
+    ASSERT_EQ(r.status, 1) << r.err;
+    const std::string file = Slurp(Path("a.png"));
+    Picture annotated;
+    std::string problem;
+    ASSERT_TRUE(DecodePng(std::vector<uint8_t>(file.begin(), file.end()), &annotated, &problem)) << problem;
+    ASSERT_EQ(annotated.width, left.width);
+    ASSERT_EQ(annotated.height, left.height);
+    auto isMark = [&](int32_t x, int32_t y) {
+        return std::equal(annotated.Pixel(x, y), annotated.Pixel(x, y) + 3, kAnnotationColor);
+    };
+    auto unchanged = [&](int32_t x, int32_t y) {
+        return std::equal(annotated.Pixel(x, y), annotated.Pixel(x, y) + 3,
+                          left.bgr.data() + (y * left.width + x) * 3);
+    };
+    // Region 20..29 x 30..37: a box one pixel outside it on every side, the
+    // region's own corner as it was, the click point crossed.
+    for (const auto& p : {std::pair<int, int>{19, 29}, {30, 29}, {19, 38}, {30, 38}, {19, 33}, {25, 29}}) {
+        EXPECT_TRUE(isMark(p.first, p.second)) << p.first << "," << p.second;
+    }
+    EXPECT_TRUE(unchanged(20, 30));
+    EXPECT_TRUE(isMark(24, 33));
+    // Far from every region the picture is untouched.
+    EXPECT_TRUE(unchanged(100, 250));
+    EXPECT_TRUE(unchanged(380, 285));
+    // The mark image as PNG holds the same as the PGM form.
+    const std::string pngMarks = Slurp(Path("m.png"));
+    Picture marks;
+    ASSERT_TRUE(DecodePng(std::vector<uint8_t>(pngMarks.begin(), pngMarks.end()), &marks, &problem));
+    EXPECT_EQ(marks.Pixel(20, 30)[0], 0);
+    EXPECT_EQ(marks.Pixel(19, 30)[0], 255);
+    EXPECT_EQ(Slurp(Path("d.pgm")).substr(0, 15), "P5\n381 286\n255\n");
+}
+
+TEST_F(VellaroDiff, HelpSaysTheExitStatusAndWhatTheBuildReads)
+{
+    const RunResult r = Run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("LEFT RIGHT"), std::string::npos);
+    EXPECT_NE(r.out.find("0 no difference region, 1 regions found, 2 trouble"), std::string::npos);
+    EXPECT_NE(r.out.find("PNG or BMP"), std::string::npos);
 }
 
 }  // namespace

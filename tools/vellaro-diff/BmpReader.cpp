@@ -89,9 +89,10 @@ std::vector<uint8_t> PackRows(const std::vector<uint8_t>& file, const BmpLayout&
     return packed;
 }
 
-}  // namespace
-
-bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::string* problem)
+// Reads a BMP of any size the packed block can hold; with a layout, the
+// picture must also hold that layout's two pictures.
+bool ReadPackedBmp(const std::vector<uint8_t>& file, const PictureLayout* mustHold, CaptureImage* image,
+                   std::string* problem)
 {
     BmpLayout bmp;
     if (!ParseBmpHeaders(file, &bmp, problem)) {
@@ -100,10 +101,14 @@ bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::
     uint64_t packedSize = 0;
     if (!PackedDibSize(bmp.width, bmp.height, &packedSize) || bmp.stride == 0 ||
         bmp.stride > kMaxPackedDibBytes / static_cast<uint64_t>(bmp.height)) {
-        *problem = "absurd dimensions " + std::to_string(bmp.width) + " x " + std::to_string(bmp.height);
+        const std::string size = std::to_string(bmp.width) + " x " + std::to_string(bmp.height);
+        // Sides are positive here: for a picture of its own the size is all
+        // that is wrong.
+        *problem = mustHold != nullptr ? "absurd dimensions " + size
+                                       : "picture too large (" + size + ", a BMP holds at most 256 MB)";
         return false;
     }
-    if (!WindowFitsLayout(bmp.width, bmp.height, kGameLayout)) {
+    if (mustHold != nullptr && !WindowFitsLayout(bmp.width, bmp.height, *mustHold)) {
         *problem = "capture too small (" + std::to_string(bmp.width) + " x " + std::to_string(bmp.height) +
                    ", at least 784 x 414 needed)";
         return false;
@@ -119,7 +124,19 @@ bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::
     return true;
 }
 
-std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const std::vector<uint8_t>& bgrTopDown)
+}  // namespace
+
+bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::string* problem)
+{
+    return ReadPackedBmp(file, &kGameLayout, image, problem);
+}
+
+bool ReadBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::string* problem)
+{
+    return ReadPackedBmp(file, nullptr, image, problem);
+}
+
+std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const uint8_t* bgrTopDown)
 {
     const uint64_t stride = DibStride(width, 24);
     const size_t pixelBytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
@@ -130,7 +147,7 @@ std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const std::vecto
     WriteU32LE(&out[10], static_cast<uint32_t>(kFileHeaderSize + 40));
     WritePackedDibHeader(out.data() + kFileHeaderSize, width, height);
     for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* src = bgrTopDown.data() + static_cast<size_t>(height - 1 - r) * width * 3;
+        const uint8_t* src = bgrTopDown + static_cast<size_t>(height - 1 - r) * width * 3;
         std::memcpy(out.data() + kFileHeaderSize + 40 + static_cast<size_t>(r) * stride, src,
                     static_cast<size_t>(width) * 3);
     }

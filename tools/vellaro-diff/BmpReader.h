@@ -17,5 +17,13 @@ struct CaptureImage {
 // phrase); `image` is then unchanged.
 bool ReadCaptureBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::string* problem);
 
+// The same for a BMP of any size (the two-picture form): only the capture's
+// minimum size is not asked for.
+bool ReadBmp(const std::vector<uint8_t>& file, CaptureImage* image, std::string* problem);
+
 // Writes a 24-bit bottom-up BMP of `width` x `height` from top-down BGR rows.
-std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const std::vector<uint8_t>& bgrTopDown);
+std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const uint8_t* bgrTopDown);
+inline std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const std::vector<uint8_t>& bgrTopDown)
+{
+    return EncodeBmp24(width, height, bgrTopDown.data());
+}

@@ -1,0 +1,197 @@
+// The picture pairs the whole-process comparison with other diff tools runs
+// on, and the floor it is held against.
+//   vellaro_pairs write DIR   writes board-{left,right}.png and board-capture.bmp
+//                             (the practice board's first pair and the capture of
+//                             an 800 x 600 window holding it), hd-*.png (1920 x
+//                             1080) and 4k-*.png (3840 x 2160)
+//   vellaro_pairs decode A B  decodes two PNGs one after the other and nothing else
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/PictureLayout.h"
+#include "practice/PracticeScene.h"
+#include "tools/vellaro-diff/BmpReader.h"
+#include "tools/vellaro-diff/DiffReport.h"
+#include "tools/vellaro-diff/PngCodec.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+bool WritePng(const std::string& path, const Picture& picture)
+{
+    std::vector<uint8_t> data;
+    return EncodePng(picture, &data, PngCompression::kSmall) && WriteFile(path, data);
+}
+
+Picture FromScene(const Scene& s, bool right)
+{
+    Picture p;
+    p.width = s.width;
+    p.height = s.height;
+    const std::vector<uint8_t>& bgr = right ? s.right : s.left;
+    p.bgr.assign(bgr.begin(), bgr.end());
+    return p;
+}
+
+// The practice board's first pair, alone and inside a captured window.
+bool WriteBoard(const std::string& dir)
+{
+    const Scene scene = MakeScene(0);
+    Picture window;
+    window.width = 800;
+    window.height = 600;
+    window.bgr.assign(800 * 600 * 3, 236);
+    const PixelRect frame{0, 0, window.width, window.height};
+    for (bool right : {false, true}) {
+        const ScreenPoint o =
+            right ? RightPictureOrigin(frame, kGameLayout) : LeftPictureOrigin(frame, kGameLayout);
+        const Picture picture = FromScene(scene, right);
+        for (int32_t y = 0; y < picture.height; ++y) {
+            std::memcpy(window.Pixel(o.x, o.y + y), picture.Row(y), static_cast<size_t>(picture.width) * 3);
+        }
+    }
+    return WritePng(dir + "/board-left.png", FromScene(scene, false)) &&
+           WritePng(dir + "/board-right.png", FromScene(scene, true)) &&
+           WriteFile(dir + "/board-capture.bmp", EncodeBmp24(window.width, window.height, window.bgr.data()));
+}
+
+void Put(Picture& p, int32_t x, int32_t y, int r, int g, int b)
+{
+    uint8_t* d = p.Pixel(x, y);
+    d[0] = static_cast<uint8_t>(std::min(255, std::max(0, b)));
+    d[1] = static_cast<uint8_t>(std::min(255, std::max(0, g)));
+    d[2] = static_cast<uint8_t>(std::min(255, std::max(0, r)));
+}
+
+// A landscape in the board's manner at any size: sky, sun, two rows of hills
+// with grass, a lake, and round trees, with the board's fine textures.
+Picture Landscape(int32_t w, int32_t h)
+{
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.bgr.resize(static_cast<size_t>(w) * h * 3);
+    const double s = h / 286.0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            int r = 120 + (230 - 120) * y / h, g = 170 + (225 - 170) * y / h, b = 230 + (210 - 230) * y / h;
+            const double far = s * (140 + 18.0 * std::sin(x / (37.0 * s)));
+            const double near = s * (190 + 14.0 * std::sin(x / (23.0 * s) + 1.0));
+            if (y > far) {
+                r = 110 - 40 * (y - far) / (h - far + 1);
+                g = 150 - 20 * (y - far) / (h - far + 1);
+                b = 120 - 60 * (y - far) / (h - far + 1);
+            }
+            if (y > near) {
+                r = 70;
+                g = 130 + ((x / 3 + y / 2) % 7) * 3;
+                b = 60;
+            }
+            if (y > 250 * s && x > w / 10 && x < w / 2) {
+                const int t = (x + y) % 9;
+                r = 70 + (230 - 70) * t / 18;
+                g = 120 + (225 - 120) * t / 18;
+                b = 170 + (210 - 170) * t / 18;
+            }
+            // A photograph's grain, the same in both pictures.
+            const int grain =
+                static_cast<int>(
+                    (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u) >> 13) %
+                    5 -
+                2;
+            Put(p, x, y, r + grain, g + grain, b + grain);
+        }
+    }
+    std::mt19937 random(7);
+    const int32_t radius = static_cast<int32_t>(15 * s);
+    for (int tree = 0; tree < 40; ++tree) {
+        const int32_t tx = static_cast<int32_t>(random() % w);
+        const int32_t ty = static_cast<int32_t>(s * (160 + random() % 60));
+        for (int32_t y = std::max(0, ty - radius); y < std::min(h, ty + radius); ++y) {
+            for (int32_t x = std::max(0, tx - radius); x < std::min(w, tx + radius); ++x) {
+                if ((x - tx) * (x - tx) + (y - ty) * (y - ty) < radius * radius) {
+                    Put(p, x, y, 40, 110 + ((x * 7 + y * 3) % 11) * 2, 50);
+                }
+            }
+        }
+    }
+    return p;
+}
+
+// The board's kinds of difference, spread over the picture: light blocks in
+// the left picture of many sizes (found), light blocks in the right one (never
+// found), one-pixel lines and specks (voted away).
+void AddDifferences(Picture& left, Picture& right, int count)
+{
+    std::mt19937 random(11);
+    for (int i = 0; i < count; ++i) {
+        const int kind = i % 6;
+        int32_t bw = 4 + static_cast<int32_t>(random() % 60);
+        int32_t bh = 4 + static_cast<int32_t>(random() % 40);
+        if (kind == 4) {
+            bh = 1;  // a line
+        } else if (kind == 5) {
+            bw = bh = 1;  // a speck
+        }
+        const int32_t x = static_cast<int32_t>(random() % (left.width - bw));
+        const int32_t y = static_cast<int32_t>(random() % (left.height - bh));
+        Picture& light = kind == 3 ? right : left;
+        Picture& dark = kind == 3 ? left : right;
+        for (int32_t yy = y; yy < y + bh; ++yy) {
+            for (int32_t xx = x; xx < x + bw; ++xx) {
+                Put(light, xx, yy, 250, 222, 120);
+                Put(dark, xx, yy, 80, 52, 36);
+            }
+        }
+    }
+}
+
+bool WriteGenerated(const std::string& dir, const char* name, int32_t w, int32_t h)
+{
+    Picture left = Landscape(w, h);
+    Picture right = left;
+    AddDifferences(left, right, 36);
+    return WritePng(dir + "/" + name + "-left.png", left) && WritePng(dir + "/" + name + "-right.png", right);
+}
+
+bool Decode(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Picture picture;
+    std::string problem;
+    if (!DecodePng(file, &picture, &problem)) {
+        std::fprintf(stderr, "vellaro_pairs: %s: %s\n", path, problem.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "write") == 0) {
+        const std::string dir = argv[2];
+        const bool ok =
+            WriteBoard(dir) && WriteGenerated(dir, "hd", 1920, 1080) && WriteGenerated(dir, "4k", 3840, 2160);
+        return ok ? 0 : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "decode") == 0) {
+        return Decode(argv[2]) && Decode(argv[3]) ? 0 : 1;
+    }
+    std::fputs("usage: vellaro_pairs write DIR | vellaro_pairs decode A.png B.png\n", stderr);
+    return 2;
+}

@@ -1,0 +1,51 @@
+// vellaro-topng: turns the demo round's BMP screenshots into PNG files, each
+// FILE.bmp replaced by FILE.png, through the analyser's own PNG writer.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/vellaro-diff/PictureFile.h"
+#include "tools/vellaro-diff/PngCodec.h"
+
+namespace {
+
+bool Convert(const std::string& bmpPath)
+{
+    std::ifstream in(bmpPath, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    std::vector<uint8_t> file(size > 0 ? static_cast<size_t>(size) : 0);
+    in.seekg(0);
+    Picture picture;
+    std::string problem = "cannot read";
+    std::vector<uint8_t> png;
+    if (size <= 0 || !in.read(reinterpret_cast<char*>(file.data()), size) ||
+        !ReadPicture(file, &picture, &problem) || !EncodePng(picture, &png, PngCompression::kSmall)) {
+        std::fprintf(stderr, "vellaro-topng: %s: %s\n", bmpPath.c_str(), problem.c_str());
+        return false;
+    }
+    const std::string base = bmpPath.size() > 4 ? bmpPath.substr(0, bmpPath.size() - 4) : bmpPath;
+    std::ofstream out(base + ".png", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "vellaro-topng: %s.png: cannot write\n", base.c_str());
+        return false;
+    }
+    return std::remove(bmpPath.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: vellaro-topng FILE.bmp... (each is replaced by FILE.png)\n", stderr);
+        return 2;
+    }
+    bool ok = true;
+    for (int i = 1; i < argc; ++i) {
+        ok = Convert(argv[i]) && ok;
+    }
+    return ok ? 0 : 1;
+}

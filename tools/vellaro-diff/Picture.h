@@ -1,0 +1,90 @@
+// A picture as the analyser's files hold it: top-down rows of packed blue,
+// green, red bytes, no padding. Both forms of the analyser read their inputs
+// into this, and the pictures it writes come out of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+#include <new>
+#include <utility>
+#include <vector>
+
+// Storage that leaves new bytes as they come: every byte of a picture or a
+// plane is written by whatever fills it, and zeroing a 4K picture first costs
+// about as much as decoding it.
+constexpr size_t kHugePage = 2u << 20;
+constexpr size_t kHugeBlock = 4u << 20;
+
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+#ifdef __linux__
+        // Large blocks on huge pages where the kernel offers them on request:
+        // a fresh process otherwise takes one page fault per 4 KB it touches.
+        if (n * sizeof(T) >= kHugeBlock) {
+            void* p = nullptr;
+            if (posix_memalign(&p, kHugePage, n * sizeof(T)) != 0) {
+                throw std::bad_alloc();
+            }
+            madvise(p, n * sizeof(T), MADV_HUGEPAGE);
+            return static_cast<T*>(p);
+        }
+#endif
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, size_t n)
+    {
+#ifdef __linux__
+        if (n * sizeof(T) >= kHugeBlock) {
+            free(p);
+            return;
+        }
+#endif
+        std::allocator<T>::deallocate(p, n);
+    }
+    template <class U>
+    void construct(U* p)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PixelBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
+// Largest side a picture may have (either form, either file kind).
+constexpr int32_t kMaxPictureSide = 16384;
+
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    PixelBytes bgr;  // width x height x 3 bytes, top row first
+
+    uint8_t* Pixel(int32_t x, int32_t y) { return &bgr[(static_cast<size_t>(y) * width + x) * 3]; }
+    const uint8_t* Row(int32_t y) const { return &bgr[static_cast<size_t>(y) * width * 3]; }
+};
+
+// True for sizes a picture may have: both sides from 1 to kMaxPictureSide.
+inline bool PictureSizeAllowed(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
