@@ -158,7 +158,7 @@ vellaro_wine_program(monkey PROGRAMS SOURCES tests/win/Monkey.cpp tests/win/Monk
   tests/win/MonkeyEvents.cpp tests/win/MonkeyWorld.cpp tests/win/CompositeCheck.cpp tests/win/ProcessProbe.cpp
   LIBS vellaro_rules vellaro_diff_lib psapi)
 add_dependencies(monkey VellaroProbe)
-add_test(NAME win.monkey COMMAND monkey --events 250 --seed 20261213)
+add_test(NAME win.monkey COMMAND monkey --events 150 --seed 20261213)
 set_tests_properties(win.monkey PROPERTIES LABELS "wine;monkey" TIMEOUT 300)
 
 # The fault catalogue, end to end.

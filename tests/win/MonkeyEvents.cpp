@@ -263,7 +263,13 @@ Expect Monkey::HoldF3()
 
 Expect Monkey::ClickAnalyse()
 {
-    Expect e = m_world.MainEnabled() ? BeforePass(true) : Expect{};
+    // Checked like the other buttons: once the last input is taken up and no
+    // pass is still to run.
+    const bool checked = Settled() && m_world.MainEnabled();
+    Expect e = BeforePass(checked);  // a pass may run either way
+    if (!checked) {
+        e = Expect{};
+    }
     ClickItem(IDOK);
     return e;
 }

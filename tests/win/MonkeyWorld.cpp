@@ -1,7 +1,5 @@
 #include "tests/win/MonkeyWorld.h"
 
-#include <algorithm>
-
 #include "analysis/PictureLayout.h"
 #include "app/GameWindowMatch.h"
 #include "app/Resource.h"
@@ -262,11 +260,22 @@ bool Usable(HWND board)
 // empty when it does not settle.
 desktop::ScreenImage StableComposite(const RECT& board)
 {
+    // A board that has just been moved, resized or restored may stand there
+    // a moment in its plain background colour before it paints: a picture
+    // of one colour is never a scene, so it is waited out like a change.
+    auto painted = [](const desktop::ScreenImage& image) {
+        for (size_t k = 3; k < image.bgr.size(); ++k) {
+            if (image.bgr[k] != image.bgr[k % 3]) {
+                return true;
+            }
+        }
+        return false;
+    };
     desktop::ScreenImage last = desktop::ExpectedComposite(board);
     for (int i = 0; i < 10; ++i) {
         desktop::Settle(60);
         desktop::ScreenImage now = desktop::ExpectedComposite(board);
-        if (now.bgr == last.bgr) {
+        if (now.bgr == last.bgr && painted(now)) {
             return now;
         }
         last = std::move(now);
