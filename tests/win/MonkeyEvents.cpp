@@ -482,6 +482,7 @@ Expect Monkey::ReplaceBoard()
     const size_t index = SomeBoard();
     if (static_cast<int>(index) == m_tracked) {
         m_tracked = -1;
+        m_staleAllowed = false;  // a place kept for another board is moot
     } else if (static_cast<int>(index) < m_tracked) {
         --m_tracked;
     }
@@ -489,7 +490,6 @@ Expect Monkey::ReplaceBoard()
     if (!m_world.StartBoard(RandomBoardPlace(m_world.Uniform(420, 600)))) {
         Violation("a new practice board did not start");
     }
-    m_staleAllowed = false;
     return Expect{};
 }
 
