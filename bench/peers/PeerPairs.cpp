@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "practice/PracticeScene.h"
 #include "tools/vellaro-diff/BmpReader.h"
 #include "tools/vellaro-diff/DiffReport.h"
+#include "tools/vellaro-diff/PictureFile.h"
 #include "tools/vellaro-diff/PngCodec.h"
 
 namespace {
@@ -168,11 +168,10 @@ bool WriteGenerated(const std::string& dir, const char* name, int32_t w, int32_t
 
 bool Decode(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file;
     Picture picture;
     std::string problem;
-    if (!DecodePng(file, &picture, &problem)) {
+    if (!ReadFileBytes(path, &file, &problem) || !DecodePng(file, &picture, &problem)) {
         std::fprintf(stderr, "vellaro_pairs: %s: %s\n", path, problem.c_str());
         return false;
     }

@@ -12,15 +12,15 @@ namespace {
 
 bool Convert(const std::string& bmpPath)
 {
-    std::ifstream in(bmpPath, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    std::vector<uint8_t> file(size > 0 ? static_cast<size_t>(size) : 0);
-    in.seekg(0);
+    std::vector<uint8_t> file;
     Picture picture;
-    std::string problem = "cannot read";
+    std::string problem;
     std::vector<uint8_t> png;
-    if (size <= 0 || !in.read(reinterpret_cast<char*>(file.data()), size) ||
-        !ReadPicture(file, &picture, &problem) || !EncodePng(picture, &png, PngCompression::kSmall)) {
+    if (!ReadFileBytes(bmpPath, &file, &problem) || !ReadPicture(file, &picture, &problem) ||
+        !EncodePng(picture, &png, PngCompression::kSmall)) {
+        if (problem.empty()) {
+            problem = "cannot encode";
+        }
         std::fprintf(stderr, "vellaro-topng: %s: %s\n", bmpPath.c_str(), problem.c_str());
         return false;
     }

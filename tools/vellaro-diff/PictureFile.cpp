@@ -1,10 +1,35 @@
 #include "tools/vellaro-diff/PictureFile.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include "analysis/PictureExtraction.h"
 #include "tools/vellaro-diff/DiffReport.h"
 #include "tools/vellaro-diff/PngCodec.h"
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* data, std::string* problem)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0 || !in) {
+        *problem = "read error";
+        return false;
+    }
+    data->resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(data->data()), size);
+    if (!in) {
+        *problem = "read error";
+        return false;
+    }
+    return true;
+}
 
 bool ReadPicture(const std::vector<uint8_t>& file, Picture* picture, std::string* problem)
 {

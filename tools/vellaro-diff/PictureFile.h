@@ -9,6 +9,9 @@
 #include "tools/vellaro-diff/BmpReader.h"
 #include "tools/vellaro-diff/Picture.h"
 
+// The whole file in one read. On failure says why in `problem`.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* data, std::string* problem);
+
 // A picture of any allowed size (the two-picture form).
 bool ReadPicture(const std::vector<uint8_t>& file, Picture* picture, std::string* problem);
 

@@ -1,7 +1,6 @@
 // vellaro-diff: finds the differences between two pictures by the assistant's
 // rules, in a saved capture of the whole game window or in any two pictures
 // of equal size, and prints the regions largest first.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -102,28 +101,6 @@ bool ParseArgs(int argc, char** argv, Options* options)
     return options->help || !options->inputs.empty();
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* data, std::string* problem)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    if (size < 0 || !in) {
-        *problem = "read error";
-        return false;
-    }
-    data->resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(data->data()), size);
-    if (!in) {
-        *problem = "read error";
-        return false;
-    }
-    return true;
-}
-
 // What the analysis found, and the left picture when an output needs it.
 struct Analysis {
     DiffReport report;
@@ -146,7 +123,7 @@ LoadedPicture LoadPicture(const std::string& path, bool keepColors)
 {
     LoadedPicture loaded;
     std::vector<uint8_t> file;
-    loaded.ok = ReadFile(path, &file, &loaded.problem) &&
+    loaded.ok = ReadFileBytes(path, &file, &loaded.problem) &&
                 ReadPairPicture(file, keepColors, &loaded.picture, &loaded.problem);
     return loaded;
 }
@@ -156,7 +133,7 @@ bool AnalyseCaptureFile(const Options& options, Analysis* analysis, Trouble* tro
     std::vector<uint8_t> file;
     CaptureImage capture;
     trouble->where = options.inputs[0];
-    if (!ReadFile(options.inputs[0], &file, &trouble->problem) ||
+    if (!ReadFileBytes(options.inputs[0], &file, &trouble->problem) ||
         !ReadCapture(file, &capture, &trouble->problem)) {
         return false;
     }
