@@ -19,10 +19,37 @@ namespace {
 constexpr DWORD kOverlayHideWait = 50;
 constexpr DWORD kClickWait = 300;
 
+// Analyse commands taken up so far, and passes running now (a pass nests in
+// the waits between automatic clicks). Tests watching from outside the
+// process read them (exported below) to know when the passes they asked for
+// are through, since an F3 waits in the queue for as long as the machine
+// makes it.
+long g_analyzeCommands = 0;
+long g_passesRunning = 0;
+
+class RunningPass {
+public:
+    RunningPass() { ++g_passesRunning; }
+    ~RunningPass() { --g_passesRunning; }
+    RunningPass(const RunningPass&) = delete;
+    RunningPass& operator=(const RunningPass&) = delete;
+};
+
 }  // namespace
+
+extern "C" __declspec(dllexport) long VellaroAnalyzeCommands()
+{
+    return g_analyzeCommands;
+}
+
+extern "C" __declspec(dllexport) long VellaroPassesRunning()
+{
+    return g_passesRunning;
+}
 
 void CAssistDlg::OnAnalyze()
 {
+    ++g_analyzeCommands;
     if (::IsWindow(m_hGameWnd)) {
         RunAnalysis();
         return;
@@ -51,6 +78,7 @@ void CAssistDlg::RunAnalysis()
                           static_cast<int64_t>(current.bottom) - current.top, m_layout)) {
         return;
     }
+    const RunningPass running;
 
     // The capture must show the game, not the last overlay: hide it and give
     // the screen time to show what is below.

@@ -383,6 +383,40 @@ TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
     }));
 }
 
+// The program tells how many analyse commands it has taken up and how many
+// passes are running, so that a watcher knows when the passes it asked for
+// are through however long they wait in the queue: a pass counts as running
+// through its automatic clicks, and commands that queued up (three F3 at
+// once) are each counted once they are through.
+TEST_F(Assistant, TellsTheCommandsTakenUpAndThePassesRunning)
+{
+    StartBoardAndAssistant("--scene 0");
+    ProcessProbe probe(m_assistant.Id());
+    int64_t taken = -1;
+    int64_t running = -1;
+    ASSERT_TRUE(probe.ReadPasses(&taken, &running));
+    ASSERT_GE(taken, 0) << "the program exports its counts";
+    EXPECT_EQ(running, 0);
+    const int64_t before = taken;
+
+    ::SendMessageA(::GetDlgItem(m_main, IDC_RADIO_AUTO), BM_CLICK, 0, 0);
+    PressKey(VK_F3);
+    EXPECT_TRUE(WaitFor([&] { return probe.ReadPasses(&taken, &running) && running == 1; }, 8000))
+        << "an automatic pass is seen running while it clicks";
+    EXPECT_EQ(taken, before + 1);
+    ASSERT_TRUE(WaitFor([&] { return ReadClicks(m_clickLog).size() >= 5; }, 8000));
+    EXPECT_TRUE(WaitFor([&] { return probe.ReadPasses(&taken, &running) && running == 0; }, 8000));
+    EXPECT_EQ(taken, before + 1);
+
+    ::SendMessageA(::GetDlgItem(m_main, IDC_RADIO_HINT), BM_CLICK, 0, 0);
+    PressKey(VK_F3);
+    PressKey(VK_F3);
+    PressKey(VK_F3);
+    EXPECT_TRUE(WaitFor(
+        [&] { return probe.ReadPasses(&taken, &running) && taken == before + 4 && running == 0; }, 8000))
+        << "taken up " << taken - before << ", running " << running;
+}
+
 // The assistant's counts once it is at rest: two readings 300 ms apart
 // agree. Right after a pass Wine may still hold a window's update region or
 // a painting DC for a moment; false when the probe cannot read.

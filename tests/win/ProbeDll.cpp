@@ -87,13 +87,19 @@ int64_t HeapBytes()
     return total;
 }
 
-// The handles our own holders hold, as the program exports the count.
-int64_t LiveHolders()
+// A count the program exports by name, -1 where it does not.
+int64_t ExportedCount(const char* name)
 {
     using Count = long (*)();
-    auto count = reinterpret_cast<Count>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(nullptr), "VellaroLiveHandles")));
+    auto count =
+        reinterpret_cast<Count>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(nullptr), name)));
     return count != nullptr ? count() : -1;
+}
+
+// The handles our own holders hold.
+int64_t LiveHolders()
+{
+    return ExportedCount("VellaroLiveHandles");
 }
 
 }  // namespace
@@ -113,6 +119,16 @@ extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbe(void* out)
 extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbeHolders(void* out)
 {
     static_cast<ProbeCounts*>(out)->liveHolders = LiveHolders();
+    return 0;
+}
+
+// The analyse commands taken up and the passes running, as often as a test
+// needs to know whether the passes it asked for are through.
+extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbePasses(void* out)
+{
+    auto* counts = static_cast<ProbeCounts*>(out);
+    counts->analyzeCommands = ExportedCount("VellaroAnalyzeCommands");
+    counts->passesRunning = ExportedCount("VellaroPassesRunning");
     return 0;
 }
 

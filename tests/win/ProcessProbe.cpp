@@ -127,4 +127,15 @@ bool ProcessProbe::ReadHolders(int64_t* live)
     return true;
 }
 
+bool ProcessProbe::ReadPasses(int64_t* taken, int64_t* running)
+{
+    ProbeCounts counts;
+    if (!Run("VellaroProbePasses", &counts)) {
+        return false;
+    }
+    *taken = counts.analyzeCommands;
+    *running = counts.passesRunning;
+    return true;
+}
+
 }  // namespace desktop

@@ -21,6 +21,9 @@ public:
     // Only the handles in the program's own holders (fast): -1 in `live`
     // when the program does not export the count.
     bool ReadHolders(int64_t* live);
+    // The analyse commands the program has taken up and the passes running
+    // in it now: both -1 when it does not export them.
+    bool ReadPasses(int64_t* taken, int64_t* running);
 
 private:
     bool Load();
