@@ -133,6 +133,7 @@ bool Monkey::WarmUp()
     Rest();
     Settle(500);
     m_probe = std::make_unique<ProcessProbe>(m_world.Assistant().Id());
+    CountCommandsTaken();
     return m_probe->Read(&m_baseline);
 }
 
@@ -167,8 +168,9 @@ int Monkey::Run(int events)
     const bool flat = CheckLeaks();
     std::printf(
         "monkey: %d events, %d invariant violations, %d composites compared, %d idle holder counts "
-        "checked%s\n",
-        events, m_violations, m_compositesChecked, m_holderChecks, flat ? "" : ", resources grew");
+        "checked, %d asks that were not analyse commands%s\n",
+        events, m_violations, m_compositesChecked, m_holderChecks, m_commandsLost,
+        flat ? "" : ", resources grew");
     for (const auto& c : counts) {
         std::printf("  %5d  %s\n", c.second, c.first.c_str());
     }

@@ -116,15 +116,18 @@ private:
     Expect AddSecondBoard();
     Expect ExitAndAnswerNo();
 
-    Expect BeforePass(bool checkComposite);
+    Expect BeforePass(bool checkComposite, bool asksForCommand = true);
     bool Unobstructed(int board) const;
     Expect BeforeToggle();
-    bool PassesBusy() const;
+    bool PassesBusy();
+    bool PassesThrough();
+    void CountCommandsTaken();
     bool Settled();
     void NoteBoardChange(size_t index, bool changed);
     void ResizeBoard(int width, int height);
     void ClickItem(int id);
     bool FocusMain();
+    bool EnterAnalyzes() const;
     size_t SomeBoard();
     RECT RandomBoardPlace(int height);
 
@@ -138,8 +141,15 @@ private:
     int m_tracked = -1;                // the board the main dialog stands beside
     bool m_staleAllowed = false;       // a pass kept the dialog where it was
     RECT m_staleRect{};
-    DWORD m_passesBusyUntil = 0;   // passes may still be queued, running or clicking
-    int m_passesQueued = 0;        // passes asked for since they were last all through
+    DWORD m_passesBusyUntil = 0;  // passes may still be queued, running or clicking
+    int m_passesQueued = 0;       // passes asked for since they were last all through
+    // The program's own count of analyse commands taken up, and how many it
+    // should have taken up by the monkey's count (-1 until first read).
+    int64_t m_commandsTaken = -1;
+    int64_t m_commandsAsked = -1;
+    DWORD m_lastPassActivity = 0;  // the last ask, or the last command taken up
+    int m_commandsLost = 0;        // asks that never became a command
+    bool m_passesThrough = true;   // all taken up and none running, the last time asked
     DWORD m_lastEventAt = 0;       // when the last event's input was sent
     bool m_missedMessage = false;  // an expected message box did not come
     int m_compositesChecked = 0;

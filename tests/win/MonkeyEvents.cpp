@@ -21,6 +21,8 @@ constexpr DWORD kAutomaticPassMs = 2500;  // five clicks 300 ms apart, with room
 constexpr DWORD kPassMs = 700;            // a pass under Wine, with room
 constexpr DWORD kTimerTickMs = 100;       // the assistant's tracking timer
 constexpr DWORD kInputSettleMs = 300;     // the assistant takes up the last event's input
+constexpr DWORD kLostCommandMs = 5000;    // an ask not taken up by then never will be
+constexpr DWORD kPassWaitMs = 15000;      // passes asked for are through by then, or held up
 
 POINT Center(const RECT& r)
 {
@@ -146,6 +148,26 @@ bool Monkey::FocusMain()
         300);
 }
 
+// Whether Enter in the main dialog is an analyse command: the dialog
+// presses the focused push button, and the default one (analyse) when the
+// focus is on anything else.
+bool Monkey::EnterAnalyzes() const
+{
+    HWND main = m_world.Main();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(main, nullptr), &info) || info.hwndFocus == nullptr ||
+        !::IsChild(main, info.hwndFocus)) {
+        return true;
+    }
+    DWORD_PTR code = 0;
+    if (!::SendMessageTimeoutA(info.hwndFocus, WM_GETDLGCODE, 0, 0, SMTO_ABORTIFHUNG, 1000, &code)) {
+        return true;
+    }
+    const bool pushButton = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+    return !pushButton || ::GetDlgCtrlID(info.hwndFocus) == IDOK;
+}
+
 size_t Monkey::SomeBoard()
 {
     return static_cast<size_t>(m_world.Uniform(0, static_cast<int>(m_world.Boards().size()) - 1));
@@ -184,7 +206,7 @@ bool Monkey::Unobstructed(int board) const
 // The world as an analyse command finds it. The composite is worked out from
 // the screen only when the left picture is in view (no overlay shown) and no
 // automatic pass is still clicking the board.
-Expect Monkey::BeforePass(bool checkComposite)
+Expect Monkey::BeforePass(bool checkComposite, bool asksForCommand)
 {
     Expect e;
     e.kind = Expect::Kind::kPass;
@@ -223,12 +245,63 @@ Expect Monkey::BeforePass(bool checkComposite)
     const DWORD from = e.passesBusy ? m_passesBusyUntil : now;
     m_passesBusyUntil = from + kPassMs + (e.autoMode ? kAutomaticPassMs : 0);
     m_passesQueued = e.passesBusy ? m_passesQueued + 1 : 1;
+    if (asksForCommand && m_commandsAsked >= 0) {
+        ++m_commandsAsked;
+        m_lastPassActivity = now;
+        m_passesThrough = false;
+    }
     return e;
 }
 
-bool Monkey::PassesBusy() const
+// Passes are busy for at least the time they take on a quiet machine, and
+// then for as long as the assistant says: an analyse command asked for and
+// not yet taken up (it waits in the queue behind a pass, say, on a loaded
+// machine), or a pass still running.
+bool Monkey::PassesBusy()
 {
-    return static_cast<int>(::GetTickCount() - m_passesBusyUntil) < 0;
+    return static_cast<int>(::GetTickCount() - m_passesBusyUntil) < 0 || !PassesThrough();
+}
+
+bool Monkey::PassesThrough()
+{
+    if (m_passesThrough) {
+        return true;  // nothing asked for since: no need to ask the program again
+    }
+    int64_t taken = -1;
+    int64_t running = -1;
+    if (m_probe == nullptr || m_commandsAsked < 0 || !m_probe->ReadPasses(&taken, &running) || taken < 0 ||
+        running < 0) {
+        return true;  // the program says nothing: the time alone tells
+    }
+    const DWORD now = ::GetTickCount();
+    if (taken != m_commandsTaken) {
+        m_commandsTaken = taken;
+        m_lastPassActivity = now;
+    }
+    if (taken >= m_commandsAsked) {
+        m_commandsAsked = taken;  // Enter in the About box that reached the dialog, say
+        m_passesThrough = running == 0;
+        return m_passesThrough;
+    }
+    // An ask that never becomes a command (a click a modal box swallowed):
+    // nothing taken up and nothing running for a long while.
+    if (running == 0 && now - m_lastPassActivity > Scaled(kLostCommandMs)) {
+        m_commandsLost += static_cast<int>(m_commandsAsked - taken);
+        m_commandsAsked = taken;
+        m_passesThrough = true;
+        return true;
+    }
+    return false;
+}
+
+// Takes the program's count of analyse commands as the starting point.
+void Monkey::CountCommandsTaken()
+{
+    int64_t running = -1;
+    if (m_probe != nullptr && m_probe->ReadPasses(&m_commandsTaken, &running) && m_commandsTaken >= 0) {
+        m_commandsAsked = m_commandsTaken;
+        m_lastPassActivity = ::GetTickCount();
+    }
 }
 
 // After board `index` moved or changed size: if it is the tracked board, the
@@ -252,11 +325,11 @@ void Monkey::NoteBoardChange(size_t index, bool changed)
 Expect Monkey::PressF3()
 {
     // Some presses wait until the passes before them are through, so that
-    // the composite of the moment can be told and checked.
+    // the composite of the moment can be told and checked. A pass stays
+    // running while a box opened in the waits between its automatic clicks
+    // (the About box, say) is open: then the press goes ahead unchecked.
     if (m_world.Chance(40)) {
-        while (PassesBusy()) {
-            Settle(50);
-        }
+        WaitFor([&] { return !PassesBusy(); }, kPassWaitMs);
         Settled();
     }
     Expect e = BeforePass(true);
@@ -279,8 +352,9 @@ Expect Monkey::ClickAnalyze()
 {
     // Checked like the other buttons: once the last input is taken up and no
     // pass is still to run.
-    const bool checked = Settled() && m_world.MainEnabled();
-    Expect e = BeforePass(checked);  // a pass may run either way
+    const bool enabled = m_world.MainEnabled();  // a modal box takes the click
+    const bool checked = Settled() && enabled;
+    Expect e = BeforePass(checked, enabled);  // a pass may run either way
     if (!checked) {
         e = Expect{};
     }
@@ -398,7 +472,7 @@ Expect Monkey::PressEnter()
     if (!FocusMain()) {
         return Expect{};
     }
-    Expect e = BeforePass(false);
+    Expect e = BeforePass(false, EnterAnalyzes());
     e.kind = Expect::Kind::kNothing;
     PressKey(VK_RETURN);
     return e;
