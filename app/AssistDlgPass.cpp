@@ -19,37 +19,33 @@ namespace {
 constexpr DWORD kOverlayHideWait = 50;
 constexpr DWORD kClickWait = 300;
 
+}  // namespace
+
 // Analyse commands taken up so far, and passes running now (a pass nests in
 // the waits between automatic clicks). Tests watching from outside the
-// process read them (exported below) to know when the passes they asked for
-// are through, since an F3 waits in the queue for as long as the machine
-// makes it.
-long g_analyzeCommands = 0;
-long g_passesRunning = 0;
+// process read these exported variables to know when the passes they asked
+// for are through, since an F3 waits in the queue for as long as the machine
+// makes it; a plain memory read, so nothing of theirs runs in the program.
+extern "C" {
+__declspec(dllexport) long VellaroAnalyzeCommands = 0;
+__declspec(dllexport) long VellaroPassesRunning = 0;
+}
+
+namespace {
 
 class RunningPass {
 public:
-    RunningPass() { ++g_passesRunning; }
-    ~RunningPass() { --g_passesRunning; }
+    RunningPass() { ++VellaroPassesRunning; }
+    ~RunningPass() { --VellaroPassesRunning; }
     RunningPass(const RunningPass&) = delete;
     RunningPass& operator=(const RunningPass&) = delete;
 };
 
 }  // namespace
 
-extern "C" __declspec(dllexport) long VellaroAnalyzeCommands()
-{
-    return g_analyzeCommands;
-}
-
-extern "C" __declspec(dllexport) long VellaroPassesRunning()
-{
-    return g_passesRunning;
-}
-
 void CAssistDlg::OnAnalyze()
 {
-    ++g_analyzeCommands;
+    ++VellaroAnalyzeCommands;
     if (::IsWindow(m_hGameWnd)) {
         RunAnalysis();
         return;

@@ -1,14 +1,17 @@
 #include "framework/GdiHandles.h"
 
-namespace gdi {
+// The count is an exported variable, so that tests can read it from outside
+// the process with a plain memory read (tests/win/ProcessProbe.h): no code of
+// theirs has to run in the program to learn it.
+extern "C" {
+__declspec(dllexport) long VellaroLiveHandles = 0;
+}
 
-namespace {
-long g_liveHandles = 0;
-}  // namespace
+namespace gdi {
 
 long LiveHandleCount()
 {
-    return g_liveHandles;
+    return VellaroLiveHandles;
 }
 
 namespace detail {
@@ -16,24 +19,17 @@ namespace detail {
 void NoteAcquired(const void* handle)
 {
     if (handle != nullptr) {
-        ++g_liveHandles;
+        ++VellaroLiveHandles;
     }
 }
 
 void NoteReleased(const void* handle)
 {
     if (handle != nullptr) {
-        --g_liveHandles;
+        --VellaroLiveHandles;
     }
 }
 
 }  // namespace detail
 
 }  // namespace gdi
-
-// The same count by name, for the test probe that reads it from inside the
-// process (tests/win/ProbeDll.cpp): leak tests watch it from outside.
-extern "C" __declspec(dllexport) long VellaroLiveHandles()
-{
-    return gdi::LiveHandleCount();
-}

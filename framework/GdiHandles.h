@@ -10,9 +10,9 @@
 //
 // Every build counts the handles that owned holders hold (LiveHandleCount),
 // so leak tests can check that the count stays flat. Window DCs, which are
-// borrowed and given back, are counted while they are held. The program
-// exports the count as VellaroLiveHandles for tests that watch it from
-// outside the process.
+// borrowed and given back, are counted while they are held. The count is the
+// exported variable VellaroLiveHandles, for tests that watch it from outside
+// the process.
 #pragma once
 
 #include <windows.h>

@@ -87,19 +87,12 @@ int64_t HeapBytes()
     return total;
 }
 
-// A count the program exports by name, -1 where it does not.
+// A count the program exports by name (a variable), -1 where it does not.
 int64_t ExportedCount(const char* name)
 {
-    using Count = long (*)();
-    auto count =
-        reinterpret_cast<Count>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(nullptr), name)));
-    return count != nullptr ? count() : -1;
-}
-
-// The handles our own holders hold.
-int64_t LiveHolders()
-{
-    return ExportedCount("VellaroLiveHandles");
+    const auto* count = reinterpret_cast<const long*>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(nullptr), name)));
+    return count != nullptr ? *count : -1;
 }
 
 }  // namespace
@@ -111,22 +104,7 @@ extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbe(void* out)
     counts->gdiObjects = GdiObjects(counts->gdiByType);
     counts->userObjects = Windows();
     counts->heapBytes = HeapBytes();
-    counts->liveHolders = LiveHolders();
-    return 0;
-}
-
-// The same for the holders' count alone: cheap enough to read after every event.
-extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbeHolders(void* out)
-{
-    static_cast<ProbeCounts*>(out)->liveHolders = LiveHolders();
-    return 0;
-}
-
-// The analyse commands taken up and the passes running, as often as a test
-// needs to know whether the passes it asked for are through.
-extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbePasses(void* out)
-{
-    auto* counts = static_cast<ProbeCounts*>(out);
+    counts->liveHolders = ExportedCount("VellaroLiveHandles");
     counts->analyzeCommands = ExportedCount("VellaroAnalyzeCommands");
     counts->passesRunning = ExportedCount("VellaroPassesRunning");
     return 0;

@@ -31,6 +31,52 @@ HMODULE RemoteModule(HANDLE process, const char* name)
     return nullptr;
 }
 
+template <typename T>
+bool ReadRemote(HANDLE process, const void* address, T* out, size_t count = 1)
+{
+    SIZE_T read = 0;
+    return ::ReadProcessMemory(process, address, out, sizeof(T) * count, &read) && read == sizeof(T) * count;
+}
+
+// The address in the process of the export `name` of the module at `base`
+// (of this program's own bitness), read from its export directory; null
+// where there is none.
+void* RemoteExport(HANDLE process, const uint8_t* base, const char* name)
+{
+    IMAGE_DOS_HEADER dos{};
+    IMAGE_NT_HEADERS nt{};
+    if (!ReadRemote(process, base, &dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
+        !ReadRemote(process, base + dos.e_lfanew, &nt) || nt.Signature != IMAGE_NT_SIGNATURE ||
+        nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC ||
+        nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT) {
+        return nullptr;
+    }
+    const IMAGE_DATA_DIRECTORY& entry = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    IMAGE_EXPORT_DIRECTORY exports{};
+    if (entry.VirtualAddress == 0 || !ReadRemote(process, base + entry.VirtualAddress, &exports) ||
+        exports.NumberOfNames > 0x10000) {
+        return nullptr;
+    }
+    std::vector<DWORD> names(exports.NumberOfNames);
+    if (names.empty() || !ReadRemote(process, base + exports.AddressOfNames, names.data(), names.size())) {
+        return nullptr;
+    }
+    const size_t length = std::strlen(name) + 1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::vector<char> candidate(length);
+        WORD ordinal = 0;
+        DWORD rva = 0;
+        if (ReadRemote(process, base + names[i], candidate.data(), length) &&
+            std::memcmp(candidate.data(), name, length) == 0 &&
+            ReadRemote(process, base + exports.AddressOfNameOrdinals + i * sizeof(WORD), &ordinal) &&
+            ordinal < exports.NumberOfFunctions &&
+            ReadRemote(process, base + exports.AddressOfFunctions + ordinal * sizeof(DWORD), &rva)) {
+            return const_cast<uint8_t*>(base) + rva;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 ProcessProbe::ProcessProbe(DWORD processId)
@@ -117,25 +163,51 @@ bool ProcessProbe::Read(ProbeCounts* counts)
     return Run("VellaroProbe", counts);
 }
 
-bool ProcessProbe::ReadHolders(int64_t* live)
+bool ProcessProbe::ExportAddress(const char* name, void** address)
 {
-    ProbeCounts counts;
-    if (!Run("VellaroProbeHolders", &counts)) {
+    const auto known = m_exports.find(name);
+    if (known != m_exports.end()) {
+        *address = known->second;
+        return true;
+    }
+    // The program's own module comes first in the process's module list.
+    HMODULE program = nullptr;
+    DWORD needed = 0;
+    if (m_process == nullptr || !::EnumProcessModules(m_process, &program, sizeof(program), &needed) ||
+        program == nullptr) {
+        return false;  // a process gone, or still starting: asked again next time
+    }
+    *address = RemoteExport(m_process, reinterpret_cast<const uint8_t*>(program), name);
+    m_exports[name] = *address;
+    return true;
+}
+
+bool ProcessProbe::ReadExported(const char* name, int64_t* value)
+{
+    *value = -1;
+    void* address = nullptr;
+    long remote = 0;
+    if (!ExportAddress(name, &address)) {
         return false;
     }
-    *live = counts.liveHolders;
+    if (address == nullptr) {
+        return true;  // the program does not export it
+    }
+    if (!ReadRemote(m_process, address, &remote)) {
+        return false;
+    }
+    *value = remote;
     return true;
+}
+
+bool ProcessProbe::ReadHolders(int64_t* live)
+{
+    return ReadExported("VellaroLiveHandles", live);
 }
 
 bool ProcessProbe::ReadPasses(int64_t* taken, int64_t* running)
 {
-    ProbeCounts counts;
-    if (!Run("VellaroProbePasses", &counts)) {
-        return false;
-    }
-    *taken = counts.analyzeCommands;
-    *running = counts.passesRunning;
-    return true;
+    return ReadExported("VellaroAnalyzeCommands", taken) && ReadExported("VellaroPassesRunning", running);
 }
 
 }  // namespace desktop

@@ -1,9 +1,20 @@
 // Counts what another process holds (GDI objects, windows, heap bytes) by
 // loading tests/win/ProbeDll.cpp (VellaroProbe.dll, next to the test) into it
 // with a remote thread and running its probe there.
+//
+// Under Wine a remote thread is started by a signal that interrupts whatever
+// the process is doing, and starting it allocates: if that lands inside the
+// process's own malloc (an X11 call of a screen copy, say), the process
+// deadlocks or its heap breaks. So Read() is for a process at rest, and the
+// counts a test watches while the program works (ReadHolders, ReadPasses)
+// are variables the program exports, read with plain memory reads that run
+// nothing in it.
 #pragma once
 
 #include <windows.h>
+
+#include <map>
+#include <string>
 
 #include "tests/win/ProbeCounts.h"
 
@@ -16,7 +27,8 @@ public:
     ProcessProbe(const ProcessProbe&) = delete;
     ProcessProbe& operator=(const ProcessProbe&) = delete;
 
-    // False when the probe could not be loaded or run in the process.
+    // False when the probe could not be loaded or run in the process. Only
+    // for a process at rest (see above).
     bool Read(ProbeCounts* counts);
     // Only the handles in the program's own holders (fast): -1 in `live`
     // when the program does not export the count.
@@ -26,6 +38,10 @@ public:
     bool ReadPasses(int64_t* taken, int64_t* running);
 
 private:
+    // A `long` the process's program exports by name; false where it is not
+    // exported or cannot be read.
+    bool ReadExported(const char* name, int64_t* value);
+    bool ExportAddress(const char* name, void** address);
     bool Load();
     bool Run(const char* routine, ProbeCounts* counts);
     bool RunRemote(LPTHREAD_START_ROUTINE routine, void* argument, DWORD* exitCode);
@@ -34,6 +50,7 @@ private:
     HMODULE m_localProbe = nullptr;
     HMODULE m_remoteModule = nullptr;  // VellaroProbe.dll in the other process
     void* m_remoteBuffer = nullptr;
+    std::map<std::string, void*> m_exports;  // the program's exported variables found so far
 };
 
 }  // namespace desktop

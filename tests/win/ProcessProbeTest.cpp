@@ -1,6 +1,7 @@
 // The process probe counts what it should: run on this test's own process,
-// it sees ten brushes, five windows and a megabyte of heap come and go; run
-// on another process (a practice board), it reads that process's figures.
+// it sees ten brushes (in our holders too), five windows and a megabyte of
+// heap come and go; run on another process (a practice board), it reads that
+// process's figures, and no counts the board does not export.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,12 @@ TEST(ProcessProbe, SeesObjectsComeAndGoInAProcess)
         void* block = ::HeapAlloc(::GetProcessHeap(), 0, 1 << 20);
         ProbeCounts during;
         ASSERT_TRUE(probe.Read(&during));
+        // The holders' count, read from memory without running anything in
+        // the process, is the one the probe sees inside it.
+        int64_t holders = -1;
+        ASSERT_TRUE(probe.ReadHolders(&holders));
+        EXPECT_EQ(holders, before.liveHolders + 10);
+        EXPECT_EQ(holders, during.liveHolders);
         EXPECT_EQ(during.gdiObjects, before.gdiObjects + 10);
         EXPECT_EQ(during.userObjects, before.userObjects + 5);
         EXPECT_GE(during.heapBytes, before.heapBytes + (1 << 20));
@@ -71,6 +78,12 @@ TEST(ProcessProbe, ReadsAnotherProcess)
     EXPECT_GE(counts.userObjects, 2);  // the board and its next-pair button
     EXPECT_GT(counts.gdiObjects, 0);
     EXPECT_GT(counts.heapBytes, 0);
+    // A program that runs no passes exports no pass counts: read as -1.
+    int64_t taken = 0;
+    int64_t running = 0;
+    ASSERT_TRUE(probe.ReadPasses(&taken, &running));
+    EXPECT_EQ(taken, -1);
+    EXPECT_EQ(running, -1);
 }
 
 }  // namespace
