@@ -51,6 +51,7 @@ public:
     // window, or a message.
     void OnAnalyze();
     void RunAnalysis();
+    void HideOverlayForCapture();
     void RecreateOverlay();
     gdi::Bitmap CaptureWindowRect(RECT rc);
     void ExtractPictures(HBITMAP bitmap);

@@ -75,18 +75,7 @@ void CAssistDlg::RunAnalysis()
         return;
     }
     const RunningPass running;
-
-    // The capture must show the game, not the last overlay: hide it and give
-    // the screen time to show what is below.
-    const bool hadOverlay = m_pOverlay != nullptr;
-    if (hadOverlay) {
-        m_pOverlay->ShowWindow(SW_HIDE);
-    }
-    NotePassStep(PassStep::kOverlayHidden);
-    if (hadOverlay) {
-        ::Sleep(kOverlayHideWait);
-    }
-    NotePassStep(PassStep::kWaited);
+    HideOverlayForCapture();
 
     // The window's place now; an automatic pass parks the cursor in its left
     // margin before the capture, so the pointer is in none of the pictures.
@@ -124,6 +113,21 @@ void CAssistDlg::RunAnalysis()
     }
     FreePlanes();
     NotePassStep(PassStep::kFinished);
+}
+
+// The capture must show the game, not the last overlay: hide it and give the
+// screen time to show what is below.
+void CAssistDlg::HideOverlayForCapture()
+{
+    const bool hadOverlay = m_pOverlay != nullptr;
+    if (hadOverlay) {
+        m_pOverlay->ShowWindow(SW_HIDE);
+    }
+    NotePassStep(PassStep::kOverlayHidden);
+    if (hadOverlay) {
+        ::Sleep(kOverlayHideWait);
+    }
+    NotePassStep(PassStep::kWaited);
 }
 
 void CAssistDlg::NotePassStep(PassStep step)
