@@ -85,14 +85,18 @@ TEST_F(Assistant, AnalyzeWithoutAGameSaysSo)
 TEST_F(Assistant, SelbrinVariantIsReportedEveryTime)
 {
     StartBoard("20,30,800,601");
-    StartAssistant();
+    HWND main = StartAssistant();
     for (int round = 0; round < 2; ++round) {
         PressKey(VK_F3);
         HWND box = WaitForMessageBox();
         ASSERT_NE(box, nullptr) << round;
         EXPECT_EQ(MessageBoxText(box), "不支持 Selbrin ，请进入Morvenna!") << round;
         Answer(box, IDOK);
-        Settle(250);  // the next search finds the variant again
+        // The message forgets the window; the next search finds it again. A
+        // new caption once the box is gone shows that a search has run.
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box); })) << round;
+        const std::string caption = WindowText(main);
+        EXPECT_TRUE(WaitFor([&] { return WindowText(main) != caption; })) << round;
     }
 }
 
