@@ -56,8 +56,12 @@ Monkey::Monkey(uint32_t seed, bool keepGoing, int driftEvery)
 {
 }
 
+// Read once the passes asked for are through: the probe runs a thread in the
+// assistant, which is only safe while it rests (ProcessProbe.h), and a
+// running pass's planes are not what the drift is about.
 void Monkey::ReportDrift()
 {
+    WaitFor([&] { return !PassesBusy(); }, kPassWaitMs);
     ProbeCounts now;
     if (m_probe->Read(&now)) {
         std::printf(
@@ -173,6 +177,10 @@ int Monkey::Run(int events)
         flat ? "" : ", resources grew");
     for (const auto& c : counts) {
         std::printf("  %5d  %s\n", c.second, c.first.c_str());
+    }
+    std::printf("monkey: idle checks held while passes were busy, by why:\n");
+    for (const auto& held : m_heldChecks) {
+        std::printf("  %5d  %s\n", held.second, held.first.c_str());
     }
     return m_violations;
 }

@@ -17,6 +17,8 @@
 
 namespace monkey {
 
+constexpr DWORD kPassWaitMs = 15000;  // passes asked for are through by then, or held up
+
 // What the checker should see after an event, as the event found the world.
 struct Expect {
     enum class Kind {
@@ -121,10 +123,12 @@ private:
     Expect BeforeToggle();
     bool PassesBusy();
     bool PassesThrough();
+    const char* WhyBusy() const;
     void CountCommandsTaken();
     bool Settled();
     void NoteBoardChange(size_t index, bool changed);
     void ResizeBoard(int width, int height);
+    bool MainAtRest();
     void ClickItem(int id);
     bool FocusMain();
     bool EnterAnalyzes() const;
@@ -147,11 +151,13 @@ private:
     // should have taken up by the monkey's count (-1 until first read).
     int64_t m_commandsTaken = -1;
     int64_t m_commandsAsked = -1;
-    DWORD m_lastPassActivity = 0;  // the last ask, or the last command taken up
-    int m_commandsLost = 0;        // asks that never became a command
-    bool m_passesThrough = true;   // all taken up and none running, the last time asked
-    DWORD m_lastEventAt = 0;       // when the last event's input was sent
-    bool m_missedMessage = false;  // an expected message box did not come
+    DWORD m_lastPassActivity = 0;             // the last ask, or the last command taken up
+    int m_commandsLost = 0;                   // asks that never became a command
+    bool m_passesThrough = true;              // all taken up and none running, the last time asked
+    int64_t m_passesRunning = 0;              // the program's passes running, the last time asked
+    std::map<std::string, int> m_heldChecks;  // idle checks not made, by why passes were busy
+    DWORD m_lastEventAt = 0;                  // when the last event's input was sent
+    bool m_missedMessage = false;             // an expected message box did not come
     int m_compositesChecked = 0;
     ProbeCounts m_baseline;
     std::unique_ptr<desktop::ProcessProbe> m_probe;  // loaded into the assistant once

@@ -94,7 +94,11 @@ int Monkey::IdleState() const
 // hold a DC for a moment: the count is given time to come back.
 void Monkey::CheckHolders()
 {
-    if (PassesBusy() || !m_world.AssistantAnswers()) {
+    if (PassesBusy()) {
+        ++m_heldChecks[WhyBusy()];
+        return;
+    }
+    if (!m_world.AssistantAnswers()) {
         return;
     }
     for (const Dialog& d : m_world.Dialogs()) {

@@ -22,7 +22,6 @@ constexpr DWORD kPassMs = 700;            // a pass under Wine, with room
 constexpr DWORD kTimerTickMs = 100;       // the assistant's tracking timer
 constexpr DWORD kInputSettleMs = 300;     // the assistant takes up the last event's input
 constexpr DWORD kLostCommandMs = 5000;    // an ask not taken up by then never will be
-constexpr DWORD kPassWaitMs = 15000;      // passes asked for are through by then, or held up
 
 POINT Center(const RECT& r)
 {
@@ -113,7 +112,11 @@ bool Monkey::HasMinimizedBoard() const
 // hides when the pointer reaches it), then the click. The dialog follows a
 // board that moved at its next timer tick, so the item is aimed at once the
 // dialog has stood still for longer than a tick.
-void Monkey::ClickItem(int id)
+// Waits until the main dialog stops moving (the tracking may still follow a
+// board the last event moved or minimised); whether it then stands wholly on
+// the screen, where its controls can be clicked. Beside a minimised board
+// it stands below the screen's bottom edge.
+bool Monkey::MainAtRest()
 {
     RECT before = WindowRect(m_world.Main());
     for (int i = 0; i < 10; ++i) {
@@ -124,6 +127,12 @@ void Monkey::ClickItem(int id)
         }
         before = now;
     }
+    return m_world.MainOnScreen();
+}
+
+// Clicks a control of the main dialog, which MainAtRest() found on the screen.
+void Monkey::ClickItem(int id)
+{
     const POINT at = Center(m_world.ItemRect(id));
     MoveCursor(at.x, at.y);
     Settle(60);
@@ -135,6 +144,9 @@ void Monkey::ClickItem(int id)
 // (a modal box disables it, say): then a key would go elsewhere.
 bool Monkey::FocusMain()
 {
+    if (!MainAtRest()) {
+        return false;
+    }
     ClickItem(IDC_TIP_EXIT);
     HWND main = m_world.Main();
     return WaitFor(
@@ -274,6 +286,7 @@ bool Monkey::PassesThrough()
         return true;  // the program says nothing: the time alone tells
     }
     const DWORD now = ::GetTickCount();
+    m_passesRunning = running;
     if (taken != m_commandsTaken) {
         m_commandsTaken = taken;
         m_lastPassActivity = now;
@@ -292,6 +305,21 @@ bool Monkey::PassesThrough()
         return true;
     }
     return false;
+}
+
+// Why PassesBusy() last said busy, for the summary of checks not made.
+const char* Monkey::WhyBusy() const
+{
+    if (static_cast<int>(::GetTickCount() - m_passesBusyUntil) < 0) {
+        return "the time a pass takes";
+    }
+    if (m_commandsAsked > m_commandsTaken) {
+        return "commands not yet taken up";
+    }
+    if (m_passesRunning > 0 && !m_world.Dialogs().empty()) {
+        return "a pass running under a box";
+    }
+    return "a pass running";
 }
 
 // Takes the program's count of analyse commands as the starting point.
@@ -350,6 +378,9 @@ Expect Monkey::HoldF3()
 
 Expect Monkey::ClickAnalyze()
 {
+    if (!MainAtRest()) {
+        return Expect{};
+    }
     // Checked like the other buttons: once the last input is taken up and no
     // pass is still to run.
     const bool enabled = m_world.MainEnabled();  // a modal box takes the click
@@ -402,6 +433,9 @@ Expect Monkey::PressF4()
 
 Expect Monkey::ClickHide()
 {
+    if (!MainAtRest()) {
+        return Expect{};
+    }
     Expect e = BeforeToggle();
     if (!m_world.MainEnabled()) {
         e = Expect{};
@@ -414,6 +448,9 @@ Expect Monkey::ClickMode()
 {
     const int id = kModeControls[m_world.Uniform(0, 3)];
     Expect e;
+    if (!MainAtRest()) {
+        return e;
+    }
     const bool automatic = id == IDC_RADIO_AUTO || id == IDC_LABEL_AUTO;
     if (Settled() && m_world.MainEnabled()) {
         e.kind = Expect::Kind::kMode;
@@ -488,7 +525,9 @@ Expect Monkey::PressEscape()
 
 Expect Monkey::OpenAboutByButton()
 {
-    ClickItem(IDC_ABOUT);
+    if (MainAtRest()) {
+        ClickItem(IDC_ABOUT);
+    }
     return Expect{};
 }
 
@@ -511,6 +550,9 @@ Expect Monkey::CloseAbout()
 Expect Monkey::ExitAndAnswerNo()
 {
     Expect e;
+    if (!MainAtRest()) {
+        return e;
+    }
     if (m_world.MainEnabled()) {
         e.kind = Expect::Kind::kExitQuestion;
     }
