@@ -21,6 +21,22 @@ using namespace desktop;
 
 namespace {
 
+// A thread message posted before a pass is still queued after it when the
+// pass never pumped the thread's messages, which it does only in the waits
+// after its automatic clicks.
+constexpr UINT kMarker = WM_APP + 17;
+
+void PostMarker()
+{
+    ::PostThreadMessageA(::GetCurrentThreadId(), kMarker, 0, 0);
+}
+
+bool TakeMarker()
+{
+    MSG msg;
+    return ::PeekMessageA(&msg, reinterpret_cast<HWND>(-1), kMarker, kMarker, PM_REMOVE) != 0;
+}
+
 class AnalysisPass : public ::testing::Test {
 protected:
     void StartBoard(const char* extra = "")
@@ -110,9 +126,11 @@ TEST_F(AnalysisPass, AutomaticPassClicksAndParksTheCursor)
     StartBoard();
     StartAssistant();
     m_dlg->SelectAutoMode();
+    PostMarker();
     m_dlg->OnAnalyze();
     ExpectNoPlanes();
     EXPECT_EQ(ReadClicks(m_log).size(), 5u);
+    EXPECT_FALSE(TakeMarker()) << "the waits after the clicks pump the thread's messages";
     POINT cursor;
     ::GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, Parking().x);
@@ -123,16 +141,15 @@ TEST_F(AnalysisPass, AutomaticPassWithoutDifferencesClicksNothing)
 {
     StartBoard("--no-differences");
     StartAssistant();
-    // The same pass in hint mode first, which never clicks: how long the
-    // pass's own work takes here (several times longer under emulation).
-    const DWORD hintStart = ::GetTickCount();
+    // A hint pass first, so that the automatic one replaces an overlay.
     m_dlg->OnAnalyze();
-    const DWORD hintTook = ::GetTickCount() - hintStart;
     m_dlg->SelectAutoMode();
     ::SetCursorPos(1100, 900);
-    const DWORD start = ::GetTickCount();
+    PostMarker();
     m_dlg->OnAnalyze();
-    const DWORD took = ::GetTickCount() - start;
+    // No click, so none of the 300 ms waits after the clicks: the thread's
+    // messages were not pumped.
+    EXPECT_TRUE(TakeMarker());
     ExpectNoPlanes();
     Settle(100);
     EXPECT_TRUE(ReadClicks(m_log).empty());
@@ -140,8 +157,6 @@ TEST_F(AnalysisPass, AutomaticPassWithoutDifferencesClicksNothing)
     ::GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, Parking().x);
     EXPECT_EQ(cursor.y, Parking().y);
-    // No click, so none of the 300 ms waits after the clicks.
-    EXPECT_LT(took, hintTook + 250) << "the automatic pass took " << took << " ms, the hint pass " << hintTook;
     ASSERT_NE(m_dlg->m_pOverlay, nullptr);
     EXPECT_TRUE(m_dlg->m_pOverlay->IsWindowVisible());
 }
