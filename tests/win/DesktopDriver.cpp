@@ -59,6 +59,15 @@ bool Process::Running() const
     return m_info.hProcess != nullptr && ::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+DWORD Process::ExitCode() const
+{
+    DWORD code = STILL_ACTIVE;
+    if (m_info.hProcess != nullptr) {
+        ::GetExitCodeProcess(m_info.hProcess, &code);
+    }
+    return code;
+}
+
 void PumpThreadMessages()
 {
     MSG msg;

@@ -24,6 +24,8 @@ public:
     bool Start(const std::string& exe, const std::string& arguments, bool waitIdle = true);
     void Stop();
     bool Running() const;
+    // Its exit code, STILL_ACTIVE while it runs.
+    DWORD ExitCode() const;
     DWORD Id() const { return m_info.dwProcessId; }
 
 private:

@@ -80,6 +80,7 @@ private:
     void CheckToggle(const Expect& e);
     void CheckForwardedClick(const Expect& e);
     void CheckMode(const Expect& e);
+    void CheckBoardsThere();
     void CheckTracking();
     void CheckHolders();
     int IdleState() const;
@@ -127,6 +128,7 @@ private:
     void CountCommandsTaken();
     bool Settled();
     void NoteBoardChange(size_t index, bool changed);
+    void NoteBoardGoes(size_t index);
     void ResizeBoard(int width, int height);
     bool MainAtRest();
     void ClickItem(int id);

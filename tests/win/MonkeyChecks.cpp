@@ -1,5 +1,6 @@
 // The monkey's invariants, checked after every event.
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -74,8 +75,36 @@ void Monkey::Check(const EventKind&, const Expect& e)
     case Expect::Kind::kNothing:
         break;
     }
+    CheckBoardsThere();
     CheckTracking();
     CheckHolders();
+}
+
+// Only the monkey closes boards. A board whose window went away by itself
+// (its process crashed, or a click reached its close button) is reported
+// once, with how its process ended, and forgotten, so that the tracking is
+// not checked against a window that is no more.
+void Monkey::CheckBoardsThere()
+{
+    std::vector<Board>& boards = m_world.Boards();
+    for (size_t i = boards.size(); i-- > 0;) {
+        if (::IsWindow(boards[i].window)) {
+            continue;
+        }
+        const std::vector<POINT> clicks = m_world.ClicksOf(i);
+        const DWORD code = boards[i].process->ExitCode();
+        char ended[64];
+        std::snprintf(ended, sizeof(ended), code == STILL_ACTIVE ? "still runs" : "exited with code %#lx",
+                      static_cast<unsigned long>(code));
+        std::string last = clicks.empty() ? "no clicks"
+                                          : std::to_string(clicks.size()) + " clicks, the last at (" +
+                                                std::to_string(clicks.back().x) + ", " +
+                                                std::to_string(clicks.back().y) + ")";
+        Violation("board " + std::to_string(i) +
+                  "'s window went away without the monkey closing it: its process " + ended + "; " + last);
+        NoteBoardGoes(i);
+        m_world.ForgetBoard(i);
+    }
 }
 
 // The state the assistant's own holders depend on when it is idle: whether

@@ -624,15 +624,21 @@ Expect Monkey::RestoreBoard()
     return Expect{};
 }
 
-Expect Monkey::ReplaceBoard()
+// Before board `index` leaves the world: the tracked board's index follows.
+void Monkey::NoteBoardGoes(size_t index)
 {
-    const size_t index = SomeBoard();
     if (static_cast<int>(index) == m_tracked) {
         m_tracked = -1;
         m_staleAllowed = false;  // a place kept for another board is moot
     } else if (static_cast<int>(index) < m_tracked) {
         --m_tracked;
     }
+}
+
+Expect Monkey::ReplaceBoard()
+{
+    const size_t index = SomeBoard();
+    NoteBoardGoes(index);
     m_world.CloseBoard(index);
     if (!m_world.StartBoard(RandomBoardPlace(m_world.Uniform(420, 600)))) {
         Violation("a new practice board did not start");

@@ -96,6 +96,12 @@ void World::CloseBoard(size_t index)
     m_boards.erase(m_boards.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+void World::ForgetBoard(size_t index)
+{
+    m_boards[index].process->Stop();
+    m_boards.erase(m_boards.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 bool World::Start()
 {
     if (!StartBoard(RECT{20, 30, 820, 570})) {

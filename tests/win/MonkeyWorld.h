@@ -41,6 +41,8 @@ public:
     bool StartBoard(const RECT& place);
     // Asks a board to close (as its close button does) and forgets it.
     void CloseBoard(size_t index);
+    // Forgets a board whose window is gone, stopping its process if it runs.
+    void ForgetBoard(size_t index);
 
     std::mt19937& Random() { return m_random; }
     int Uniform(int low, int high);  // low..high inclusive
