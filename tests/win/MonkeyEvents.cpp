@@ -253,10 +253,18 @@ Expect Monkey::BeforePass(bool checkComposite, bool asksForCommand)
     // Passes queue up behind each other (a held F3 sends several): until
     // they are through, the screen, the overlay and the stored place of the
     // window may change under any later event.
+    // Where the program tells its counts, they say how long that is, and the
+    // time is only the least a pass is given from this ask: a time summed
+    // over queued passes, and stretched by a switch to automatic, ran ahead
+    // of the clock for good once F3s came faster than it ran out.
     const DWORD now = ::GetTickCount();
-    const DWORD from = e.passesBusy ? m_passesBusyUntil : now;
-    m_passesBusyUntil = from + kPassMs + (e.autoMode ? kAutomaticPassMs : 0);
-    m_passesQueued = e.passesBusy ? m_passesQueued + 1 : 1;
+    if (m_commandsAsked >= 0) {
+        m_passesBusyUntil = now + kPassMs;
+    } else {
+        const DWORD from = e.passesBusy ? m_passesBusyUntil : now;
+        m_passesBusyUntil = from + kPassMs + (e.autoMode ? kAutomaticPassMs : 0);
+        m_passesQueued = e.passesBusy ? m_passesQueued + 1 : 1;
+    }
     if (asksForCommand && m_commandsAsked >= 0) {
         ++m_commandsAsked;
         m_lastPassActivity = now;
@@ -457,8 +465,9 @@ Expect Monkey::ClickMode()
         e.autoMode = automatic;
     }
     // Passes still queued read the mode when they run: switched to automatic
-    // under them, each clicks its five regions too.
-    if (automatic && PassesBusy() && !m_world.AutoMode()) {
+    // under them, each clicks its five regions too (the program's counts
+    // show that where it tells them).
+    if (m_commandsAsked < 0 && automatic && PassesBusy() && !m_world.AutoMode()) {
         m_passesBusyUntil += static_cast<DWORD>(m_passesQueued) * kAutomaticPassMs;
     }
     ClickItem(id);
