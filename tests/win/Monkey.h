@@ -124,6 +124,7 @@ private:
     Expect BeforeToggle();
     bool PassesBusy();
     bool PassesThrough();
+    bool PassTimeLeft() const;  // the least time given to the passes asked for is not over
     const char* WhyBusy() const;
     void CountCommandsTaken();
     bool Settled();

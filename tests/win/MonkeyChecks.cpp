@@ -91,17 +91,13 @@ void Monkey::CheckBoardsThere()
         if (::IsWindow(boards[i].window)) {
             continue;
         }
-        const std::vector<POINT> clicks = m_world.ClicksOf(i);
         const DWORD code = boards[i].process->ExitCode();
         char ended[64];
         std::snprintf(ended, sizeof(ended), code == STILL_ACTIVE ? "still runs" : "exited with code %#lx",
                       static_cast<unsigned long>(code));
-        std::string last = clicks.empty() ? "no clicks"
-                                          : std::to_string(clicks.size()) + " clicks, the last at (" +
-                                                std::to_string(clicks.back().x) + ", " +
-                                                std::to_string(clicks.back().y) + ")";
+        // The report's picture of the world still shows the board and its clicks.
         Violation("board " + std::to_string(i) +
-                  "'s window went away without the monkey closing it: its process " + ended + "; " + last);
+                  "'s window went away without the monkey closing it: its process " + ended);
         NoteBoardGoes(i);
         m_world.ForgetBoard(i);
     }

@@ -108,14 +108,10 @@ bool Monkey::HasMinimizedBoard() const
 
 // ---- helpers -------------------------------------------------------------------
 
-// As a player does: the pointer goes there first (a label tip in the way
-// hides when the pointer reaches it), then the click. The dialog follows a
-// board that moved at its next timer tick, so the item is aimed at once the
-// dialog has stood still for longer than a tick.
-// Waits until the main dialog stops moving (the tracking may still follow a
-// board the last event moved or minimised); whether it then stands wholly on
-// the screen, where its controls can be clicked. Beside a minimised board
-// it stands below the screen's bottom edge.
+// Waits until the main dialog has stood still for longer than a tick (it
+// follows a board that moved, or was minimised, at its next timer tick);
+// whether it then stands wholly on the screen, where its controls can be
+// clicked. Beside a minimised board it stands below the screen's bottom edge.
 bool Monkey::MainAtRest()
 {
     RECT before = WindowRect(m_world.Main());
@@ -130,7 +126,9 @@ bool Monkey::MainAtRest()
     return m_world.MainOnScreen();
 }
 
-// Clicks a control of the main dialog, which MainAtRest() found on the screen.
+// Clicks a control of the main dialog, which MainAtRest() found on the
+// screen, as a player does: the pointer goes there first (a label tip in the
+// way hides when the pointer reaches it), then the click.
 void Monkey::ClickItem(int id)
 {
     const POINT at = Center(m_world.ItemRect(id));
@@ -279,7 +277,12 @@ Expect Monkey::BeforePass(bool checkComposite, bool asksForCommand)
 // machine), or a pass still running.
 bool Monkey::PassesBusy()
 {
-    return static_cast<int>(::GetTickCount() - m_passesBusyUntil) < 0 || !PassesThrough();
+    return PassTimeLeft() || !PassesThrough();
+}
+
+bool Monkey::PassTimeLeft() const
+{
+    return static_cast<int>(::GetTickCount() - m_passesBusyUntil) < 0;
 }
 
 bool Monkey::PassesThrough()
@@ -318,7 +321,7 @@ bool Monkey::PassesThrough()
 // Why PassesBusy() last said busy, for the summary of checks not made.
 const char* Monkey::WhyBusy() const
 {
-    if (static_cast<int>(::GetTickCount() - m_passesBusyUntil) < 0) {
+    if (PassTimeLeft()) {
         return "the time a pass takes";
     }
     if (m_commandsAsked > m_commandsTaken) {

@@ -90,10 +90,8 @@ void World::CloseBoard(size_t index)
 {
     Board& b = m_boards[index];
     ::PostMessageA(b.window, WM_CLOSE, 0, 0);
-    if (!desktop::WaitFor([&] { return !b.process->Running(); }, 3000)) {
-        b.process->Stop();
-    }
-    m_boards.erase(m_boards.begin() + static_cast<std::ptrdiff_t>(index));
+    desktop::WaitFor([&] { return !b.process->Running(); }, 3000);
+    ForgetBoard(index);
 }
 
 void World::ForgetBoard(size_t index)

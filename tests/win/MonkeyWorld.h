@@ -41,7 +41,7 @@ public:
     bool StartBoard(const RECT& place);
     // Asks a board to close (as its close button does) and forgets it.
     void CloseBoard(size_t index);
-    // Forgets a board whose window is gone, stopping its process if it runs.
+    // Forgets a board, stopping its process if it still runs.
     void ForgetBoard(size_t index);
 
     std::mt19937& Random() { return m_random; }

@@ -155,7 +155,7 @@ bool ProcessProbe::Run(const char* routine, ProbeCounts* counts)
         exitCode != 0) {
         return false;
     }
-    return ::ReadProcessMemory(m_process, m_remoteBuffer, counts, sizeof(*counts), nullptr) != 0;
+    return ReadRemote(m_process, m_remoteBuffer, counts);
 }
 
 bool ProcessProbe::Read(ProbeCounts* counts)
