@@ -115,15 +115,33 @@ const Monkey::EventKind& Monkey::Choose()
     }
 }
 
+// A label makes its tip window on its first hover. On a loaded machine the
+// program can see a short hover late or not at all, and a tip made later
+// would be counted as growth, so the hover lasts until the tip is there.
+// The buttons' tooltips exist from their first paint on.
+void Monkey::HoverToWarmUp(int id)
+{
+    const HWND item = ::GetDlgItem(m_world.Main(), id);
+    char className[32] = {};
+    ::GetClassNameA(item, className, sizeof(className));
+    const bool label = ::lstrcmpiA(className, "Static") == 0;
+    const int windowsBefore = m_world.AssistantWindowCount();
+    const RECT r = m_world.ItemRect(id);
+    MoveCursor((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    if (!label) {
+        Settle(60);
+    } else if (!WaitFor([&] { return m_world.AssistantWindowCount() > windowsBefore; })) {
+        std::printf("monkey: warm-up: the label %d showed no tip window\n", id);
+    }
+}
+
 // Everything the program makes once and keeps (the label tips, the buttons'
 // tooltips, the overlay of a first pass) is made before the figures are
 // taken that the end is compared with.
 bool Monkey::WarmUp()
 {
     for (int id : kWarmUpItems) {
-        const RECT r = m_world.ItemRect(id);
-        MoveCursor((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        Settle(60);
+        HoverToWarmUp(id);
     }
     OpenAboutByButton();
     WaitFor([&] { return AboutOpen(); });

@@ -65,6 +65,7 @@ private:
 
     const EventKind& Choose();
     bool WarmUp();
+    void HoverToWarmUp(int id);
     void Check(const EventKind& event, const Expect& expect);
     bool CheckLeaks();
     bool Rest();

@@ -135,6 +135,17 @@ HWND World::Overlay() const
     return nullptr;
 }
 
+int World::AssistantWindowCount() const
+{
+    int count = 0;
+    for (HWND w = ::GetTopWindow(nullptr); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        count += pid == m_assistant.Id() ? 1 : 0;
+    }
+    return count;
+}
+
 std::vector<Dialog> World::Dialogs() const
 {
     std::vector<Dialog> found;

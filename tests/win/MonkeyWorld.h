@@ -56,6 +56,8 @@ public:
     // Observations.
     bool AssistantAnswers() const;
     HWND Overlay() const;
+    // The assistant's top-level windows, hidden ones included.
+    int AssistantWindowCount() const;
     std::vector<Dialog> Dialogs() const;
     RECT ItemRect(int id) const;
     bool MainOnScreen() const;
