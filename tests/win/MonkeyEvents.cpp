@@ -232,9 +232,11 @@ Expect Monkey::BeforePass(bool checkComposite, bool asksForCommand)
         // Another window of the assistant (a label tip, the About box, a
         // message box) may stand over the pictures and change as the pointer
         // or the activation moves: then the screen of the pass is not the one
-        // seen here.
+        // seen here. So may the board's own caption, where it lies in the
+        // pictures: the board repaints it at its own pace after a click on
+        // the assistant takes the activation.
         if (checkComposite && e.usable && !e.autoMode && m_world.Dialogs().empty() && Unobstructed(e.board) &&
-            !PassesBusy()) {
+            PicturesInClientArea(board) && !PassesBusy()) {
             if (e.overlayShown) {
                 e.peek = true;
             } else {

@@ -298,6 +298,18 @@ RECT LeftPictureRect(const RECT& game)
     return RECT{at.x, at.y, at.x + L.width, at.y + L.height};
 }
 
+bool PicturesInClientArea(HWND board)
+{
+    RECT client{};
+    ::GetClientRect(board, &client);
+    ::MapWindowPoints(board, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const RECT left = LeftPictureRect(desktop::WindowRect(board));
+    RECT both = left;
+    both.right = left.left + RightPictureColumn(L) - L.leftOffset + L.width;
+    RECT inside;
+    return ::IntersectRect(&inside, &both, &client) && ::EqualRect(&inside, &both);
+}
+
 bool Beside(const RECT& main, const RECT& game)
 {
     return main.left == game.right + kPlacementOffset && main.top == game.top + kPlacementOffset;

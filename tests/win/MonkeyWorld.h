@@ -90,6 +90,9 @@ LRESULT HitTest(HWND window, POINT p);
 std::string DescribeRect(const RECT& r);
 // Where a board's pictures lie for a window rectangle.
 RECT LeftPictureRect(const RECT& game);
+// Both pictures lie in the board's client area. A board made lower than
+// the game ever is has its caption in them, drawn as the activation stands.
+bool PicturesInClientArea(HWND board);
 bool Beside(const RECT& main, const RECT& game);
 // A window the assistant takes for the game (caption, class, size rule).
 bool LooksLikeGame(HWND hwnd);
