@@ -61,14 +61,18 @@ Monkey::Monkey(uint32_t seed, bool keepGoing, int driftEvery)
 // running pass's planes are not what the drift is about.
 void Monkey::ReportDrift()
 {
-    WaitFor([&] { return !PassesBusy(); }, kPassWaitMs);
+    // A pass held up by a box opened between its automatic clicks holds its
+    // two planes until the box is closed: the reading says so.
+    const bool busy = !WaitFor([&] { return !PassesBusy(); }, kPassWaitMs);
     ProbeCounts now;
     if (m_probe->Read(&now)) {
         std::printf(
-            "monkey: after %d events: GDI objects %+lld (DCs %+d, regions %+d, bitmaps %+d), windows %+lld, "
+            "monkey: after %d events%s%s: GDI objects %+lld (DCs %+d, regions %+d, bitmaps %+d), windows "
+            "%+lld, "
             "heap "
             "bytes %+lld, our holders %+lld against the first pass\n",
-            m_eventIndex, static_cast<long long>(now.gdiObjects - m_baseline.gdiObjects),
+            m_eventIndex, busy ? ", still busy: " : "", busy ? WhyBusy() : "",
+            static_cast<long long>(now.gdiObjects - m_baseline.gdiObjects),
             now.gdiByType[kGdiDc] - m_baseline.gdiByType[kGdiDc],
             now.gdiByType[kGdiRegion] - m_baseline.gdiByType[kGdiRegion],
             now.gdiByType[kGdiBitmap] - m_baseline.gdiByType[kGdiBitmap],

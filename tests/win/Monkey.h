@@ -146,6 +146,7 @@ private:
     int m_violations = 0;
     int m_eventIndex = 0;
     std::deque<std::string> m_recent;  // the last events, for a replay
+    std::string m_worldChecked;        // the world as the last check left it
     int m_tracked = -1;                // the board the main dialog stands beside
     bool m_staleAllowed = false;       // a pass kept the dialog where it was
     RECT m_staleRect{};

@@ -78,6 +78,7 @@ void Monkey::Check(const EventKind&, const Expect& e)
     CheckBoardsThere();
     CheckTracking();
     CheckHolders();
+    m_worldChecked = m_world.Describe();
 }
 
 // Only the monkey closes boards. A board whose window went away by itself
@@ -95,9 +96,11 @@ void Monkey::CheckBoardsThere()
         char ended[64];
         std::snprintf(ended, sizeof(ended), code == STILL_ACTIVE ? "still runs" : "exited with code %#lx",
                       static_cast<unsigned long>(code));
-        // The report's picture of the world still shows the board and its clicks.
+        // The report's picture of the world still shows the board and its
+        // clicks; where it stood is in the world the check before saw.
         Violation("board " + std::to_string(i) +
-                  "'s window went away without the monkey closing it: its process " + ended);
+                  "'s window went away without the monkey closing it: its process " + ended +
+                  "; the check before saw: " + m_worldChecked);
         NoteBoardGoes(i);
         m_world.ForgetBoard(i);
     }

@@ -242,8 +242,8 @@ std::string DescribeRect(const RECT& r)
 std::string World::Describe() const
 {
     std::string text = "main dialog at " + DescribeRect(desktop::WindowRect(m_main)) +
-                       (MainEnabled() ? "" : " (disabled)") + "; tracked board " +
-                       std::to_string(BoardBeside());
+                       (MainEnabled() ? "" : " (disabled)") + (AutoMode() ? ", automatic" : "") +
+                       "; tracked board " + std::to_string(BoardBeside());
     HWND overlay = Overlay();
     text += overlay == nullptr ? "; no overlay"
                                : "; overlay at " + DescribeRect(desktop::WindowRect(overlay)) +
