@@ -79,6 +79,22 @@ void CBoardDlg::OnOK()
     OnNextPair();
 }
 
+// Closed by its close button, Escape or the system menu: a test that did not
+// close the board itself learns from the log what did (the pointer's place
+// for the closing message, and whether Escape was down).
+void CBoardDlg::OnCancel()
+{
+    if (!m_options.clickLog.empty()) {
+        if (FILE* f = std::fopen((m_options.clickLog + ".closed").c_str(), "a")) {
+            const DWORD at = ::GetMessagePos();
+            std::fprintf(f, "pointer at (%d, %d)%s\n", static_cast<short>(LOWORD(at)),
+                         static_cast<short>(HIWORD(at)), ::GetKeyState(VK_ESCAPE) < 0 ? ", Escape down" : "");
+            std::fclose(f);
+        }
+    }
+    CDialog::OnCancel();
+}
+
 void CBoardDlg::OnNextPair()
 {
     LoadScene(m_nSceneIndex + 1);

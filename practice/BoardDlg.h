@@ -1,7 +1,7 @@
 // CBoardDlg: the practice board, a stand-in for the game. A dialog captioned
 // "Morvenna" that shows a picture pair at the game's layout, circles and
 // counts the differences the player clicks, and writes every left click
-// (screen coordinates) to a log.
+// (screen coordinates) to a log, and how it was closed beside it.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +20,7 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
+    void OnCancel() override;
     void OnPaint();
     BOOL OnEraseBkgnd(HDC dc);
     void OnLButtonDown(UINT flags, POINT point);

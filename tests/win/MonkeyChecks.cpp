@@ -96,10 +96,15 @@ void Monkey::CheckBoardsThere()
         char ended[64];
         std::snprintf(ended, sizeof(ended), code == STILL_ACTIVE ? "still runs" : "exited with code %#lx",
                       static_cast<unsigned long>(code));
+        std::string closed = ReadTextFile(boards[i].log + ".closed");
+        while (!closed.empty() && (closed.back() == '\n' || closed.back() == '\r')) {
+            closed.pop_back();
+        }
+        closed = closed.empty() ? "; it was not closed as a dialog" : "; it was closed with the " + closed;
         // The report's picture of the world still shows the board and its
         // clicks; where it stood is in the world the check before saw.
         Violation("board " + std::to_string(i) +
-                  "'s window went away without the monkey closing it: its process " + ended +
+                  "'s window went away without the monkey closing it: its process " + ended + closed +
                   "; the check before saw: " + m_worldChecked);
         NoteBoardGoes(i);
         m_world.ForgetBoard(i);

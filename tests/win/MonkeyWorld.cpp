@@ -67,6 +67,7 @@ bool World::StartBoard(const RECT& place)
     Board board;
     board.process = std::make_unique<desktop::Process>();
     board.log = desktop::TempFile("monkey-board-" + std::to_string(m_nextLog++) + ".log");
+    ::DeleteFileA((board.log + ".closed").c_str());  // how it was closed, if not by the monkey
     const std::string rect = std::to_string(place.left) + "," + std::to_string(place.top) + "," +
                              std::to_string(place.right - place.left) + "," +
                              std::to_string(place.bottom - place.top);
