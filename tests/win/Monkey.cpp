@@ -194,8 +194,9 @@ int Monkey::Run(int events)
     const bool flat = CheckLeaks();
     std::printf(
         "monkey: %d events, %d invariant violations, %d composites compared, %d idle holder counts "
-        "checked, %d asks that were not analyse commands%s\n",
-        events, m_violations, m_compositesChecked, m_holderChecks, m_commandsLost,
+        "checked, %d asks that were not analyse commands, %d boards closed by the program's clicks on "
+        "their caption in the pictures%s\n",
+        events, m_violations, m_compositesChecked, m_holderChecks, m_commandsLost, m_closedFromCaption,
         flat ? "" : ", resources grew");
     for (const auto& c : counts) {
         std::printf("  %5d  %s\n", c.second, c.first.c_str());

@@ -157,6 +157,7 @@ private:
     int64_t m_commandsTaken = -1;
     int64_t m_commandsAsked = -1;
     DWORD m_lastPassActivity = 0;             // the last ask, or the last command taken up
+    int m_closedFromCaption = 0;              // boards the program's clicks closed from their caption
     int m_commandsLost = 0;                   // asks that never became a command
     bool m_passesThrough = true;              // all taken up and none running, the last time asked
     int64_t m_passesRunning = 0;              // the program's passes running, the last time asked

@@ -79,12 +79,24 @@ void Monkey::Check(const EventKind&, const Expect& e)
     CheckTracking();
     CheckHolders();
     m_worldChecked = m_world.Describe();
+    for (Board& board : m_world.Boards()) {
+        if (::IsWindow(board.window)) {
+            board.seen = WindowRect(board.window);
+            ::GetClientRect(board.window, &board.seenClient);
+            ::MapWindowPoints(board.window, nullptr, reinterpret_cast<POINT*>(&board.seenClient), 2);
+        }
+    }
 }
 
-// Only the monkey closes boards. A board whose window went away by itself
-// (its process crashed, or a click reached its close button) is reported
-// once, with how its process ended, and forgotten, so that the tracking is
-// not checked against a window that is no more.
+// Only the monkey closes boards, with one exception: a board lower than the
+// game has its caption in the rows the pictures are read from, so a pass
+// finds differences there and the program's clicks (an automatic pass's, or
+// one forwarded from the overlay) can reach its system menu box or close
+// button. A board its log says was closed with the pointer there is
+// forgotten and counted. Any other board whose window went away by itself
+// (its process crashed, a key closed it) is reported once, with how its
+// process ended, and forgotten, so that the tracking is not checked against
+// a window that is no more.
 void Monkey::CheckBoardsThere()
 {
     std::vector<Board>& boards = m_world.Boards();
@@ -92,11 +104,20 @@ void Monkey::CheckBoardsThere()
         if (::IsWindow(boards[i].window)) {
             continue;
         }
+        POINT pointer{};
+        const std::string log = ReadTextFile(boards[i].log + ".closed");
+        if (std::sscanf(log.c_str(), "pointer at (%ld, %ld)", &pointer.x, &pointer.y) == 2 &&
+            log.find("Escape") == std::string::npos && OnCaptionInPictures(boards[i], pointer)) {
+            ++m_closedFromCaption;
+            NoteBoardGoes(i);
+            m_world.ForgetBoard(i);
+            continue;
+        }
         const DWORD code = boards[i].process->ExitCode();
         char ended[64];
         std::snprintf(ended, sizeof(ended), code == STILL_ACTIVE ? "still runs" : "exited with code %#lx",
                       static_cast<unsigned long>(code));
-        std::string closed = ReadTextFile(boards[i].log + ".closed");
+        std::string closed = log;
         while (!closed.empty() && (closed.back() == '\n' || closed.back() == '\r')) {
             closed.pop_back();
         }

@@ -311,6 +311,14 @@ bool PicturesInClientArea(HWND board)
     return ::IntersectRect(&inside, &both, &client) && ::EqualRect(&inside, &both);
 }
 
+bool OnCaptionInPictures(const Board& board, POINT p)
+{
+    const RECT left = LeftPictureRect(board.seen);
+    RECT right = left;
+    ::OffsetRect(&right, RightPictureColumn(L) - L.leftOffset, 0);
+    return (::PtInRect(&left, p) || ::PtInRect(&right, p)) && !::PtInRect(&board.seenClient, p);
+}
+
 bool Beside(const RECT& main, const RECT& game)
 {
     return main.left == game.right + kPlacementOffset && main.top == game.top + kPlacementOffset;

@@ -18,7 +18,9 @@ namespace monkey {
 struct Board {
     std::unique_ptr<desktop::Process> process;
     HWND window = nullptr;
-    std::string log;  // its click log
+    std::string log;    // its click log
+    RECT seen{};        // its window at the last check
+    RECT seenClient{};  // and its client area there, on the screen
 };
 
 // A dialog of the assistant other than its main dialog.
@@ -93,6 +95,10 @@ RECT LeftPictureRect(const RECT& game);
 // Both pictures lie in the board's client area. A board made lower than
 // the game ever is has its caption in them, drawn as the activation stands.
 bool PicturesInClientArea(HWND board);
+// The point lies in the board's pictures and outside its client area, both
+// as the last check saw them: on its caption or frame, where the pictures
+// reach into them.
+bool OnCaptionInPictures(const Board& board, POINT p);
 bool Beside(const RECT& main, const RECT& game);
 // A window the assistant takes for the game (caption, class, size rule).
 bool LooksLikeGame(HWND hwnd);
