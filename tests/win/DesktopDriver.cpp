@@ -235,6 +235,14 @@ RECT WindowRect(HWND hwnd)
     return rc;
 }
 
+RECT ClientRectOnScreen(HWND hwnd)
+{
+    RECT rc{};
+    ::GetClientRect(hwnd, &rc);
+    ::MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
 void MoveCursor(int x, int y)
 {
     INPUT in = MouseInput(x, y, 0);

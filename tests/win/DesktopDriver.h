@@ -55,6 +55,8 @@ HWND FirstWindowOf(DWORD processId, const char* className, const char* caption =
 
 std::string WindowText(HWND hwnd);
 RECT WindowRect(HWND hwnd);
+// The window's client area in screen coordinates.
+RECT ClientRectOnScreen(HWND hwnd);
 
 // Windows of this thread, for leak checks.
 int ThreadWindowCount();

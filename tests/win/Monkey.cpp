@@ -67,10 +67,8 @@ void Monkey::ReportDrift()
     ProbeCounts now;
     if (m_probe->Read(&now)) {
         std::printf(
-            "monkey: after %d events%s%s: GDI objects %+lld (DCs %+d, regions %+d, bitmaps %+d), windows "
-            "%+lld, "
-            "heap "
-            "bytes %+lld, our holders %+lld against the first pass\n",
+            "monkey: after %d events%s%s: GDI objects %+lld (DCs %+d, regions %+d, bitmaps %+d), "
+            "windows %+lld, heap bytes %+lld, our holders %+lld against the first pass\n",
             m_eventIndex, busy ? ", still busy: " : "", busy ? WhyBusy() : "",
             static_cast<long long>(now.gdiObjects - m_baseline.gdiObjects),
             now.gdiByType[kGdiDc] - m_baseline.gdiByType[kGdiDc],
@@ -129,12 +127,12 @@ void Monkey::HoverToWarmUp(int id)
     char className[32] = {};
     ::GetClassNameA(item, className, sizeof(className));
     const bool label = ::lstrcmpiA(className, "Static") == 0;
-    const int windowsBefore = m_world.AssistantWindowCount();
+    const size_t windowsBefore = m_world.AssistantWindows().size();
     const RECT r = m_world.ItemRect(id);
     MoveCursor((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     if (!label) {
         Settle(60);
-    } else if (!WaitFor([&] { return m_world.AssistantWindowCount() > windowsBefore; })) {
+    } else if (!WaitFor([&] { return m_world.AssistantWindows().size() > windowsBefore; })) {
         std::printf("monkey: warm-up: the label %d showed no tip window\n", id);
     }
 }
@@ -211,17 +209,13 @@ int Monkey::Run(int events)
 // The assistant's top-level windows, for a report.
 void Monkey::DumpWindows() const
 {
-    for (HWND w = ::GetTopWindow(nullptr); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(w, &pid);
-        if (pid == m_world.Assistant().Id()) {
-            char caption[128] = {};
-            char className[64] = {};
-            ::GetWindowTextA(w, caption, sizeof(caption));
-            ::GetClassNameA(w, className, sizeof(className));
-            std::printf("  window %s \"%s\"%s%s\n", className, caption,
-                        ::IsWindowVisible(w) ? "" : " (hidden)", ::IsWindowEnabled(w) ? "" : " (disabled)");
-        }
+    for (HWND w : m_world.AssistantWindows()) {
+        char caption[128] = {};
+        char className[64] = {};
+        ::GetWindowTextA(w, caption, sizeof(caption));
+        ::GetClassNameA(w, className, sizeof(className));
+        std::printf("  window %s \"%s\"%s%s\n", className, caption, ::IsWindowVisible(w) ? "" : " (hidden)",
+                    ::IsWindowEnabled(w) ? "" : " (disabled)");
     }
 }
 

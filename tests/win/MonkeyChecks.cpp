@@ -82,8 +82,7 @@ void Monkey::Check(const EventKind&, const Expect& e)
     for (Board& board : m_world.Boards()) {
         if (::IsWindow(board.window)) {
             board.seen = WindowRect(board.window);
-            ::GetClientRect(board.window, &board.seenClient);
-            ::MapWindowPoints(board.window, nullptr, reinterpret_cast<POINT*>(&board.seenClient), 2);
+            board.seenClient = ClientRectOnScreen(board.window);
         }
     }
 }
@@ -117,11 +116,9 @@ void Monkey::CheckBoardsThere()
         char ended[64];
         std::snprintf(ended, sizeof(ended), code == STILL_ACTIVE ? "still runs" : "exited with code %#lx",
                       static_cast<unsigned long>(code));
-        std::string closed = log;
-        while (!closed.empty() && (closed.back() == '\n' || closed.back() == '\r')) {
-            closed.pop_back();
-        }
-        closed = closed.empty() ? "; it was not closed as a dialog" : "; it was closed with the " + closed;
+        const std::string how = log.substr(0, log.find_first_of("\r\n"));
+        const std::string closed =
+            how.empty() ? "; it was not closed as a dialog" : "; it was closed with the " + how;
         // The report's picture of the world still shows the board and its
         // clicks; where it stood is in the world the check before saw.
         Violation("board " + std::to_string(i) +

@@ -121,30 +121,29 @@ bool World::AssistantAnswers() const
            ::SendMessageTimeoutA(m_main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
 }
 
-HWND World::Overlay() const
+std::vector<HWND> World::AssistantWindows() const
 {
-    // Hidden or shown: any window of the assistant of a picture's size.
+    std::vector<HWND> found;
     for (HWND w = ::GetTopWindow(nullptr); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT)) {
         DWORD pid = 0;
         ::GetWindowThreadProcessId(w, &pid);
+        if (pid == m_assistant.Id()) {
+            found.push_back(w);
+        }
+    }
+    return found;
+}
+
+HWND World::Overlay() const
+{
+    // Hidden or shown: any window of the assistant of a picture's size.
+    for (HWND w : AssistantWindows()) {
         const RECT r = desktop::WindowRect(w);
-        if (pid == m_assistant.Id() && w != m_main && r.right - r.left == L.width &&
-            r.bottom - r.top == L.height) {
+        if (w != m_main && r.right - r.left == L.width && r.bottom - r.top == L.height) {
             return w;
         }
     }
     return nullptr;
-}
-
-int World::AssistantWindowCount() const
-{
-    int count = 0;
-    for (HWND w = ::GetTopWindow(nullptr); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(w, &pid);
-        count += pid == m_assistant.Id() ? 1 : 0;
-    }
-    return count;
 }
 
 std::vector<Dialog> World::Dialogs() const
@@ -299,14 +298,20 @@ RECT LeftPictureRect(const RECT& game)
     return RECT{at.x, at.y, at.x + L.width, at.y + L.height};
 }
 
+RECT RightPictureRect(const RECT& game)
+{
+    const PixelPoint at = RightPictureOrigin(PixelRect{game.left, game.top, game.right, game.bottom}, L);
+    return RECT{at.x, at.y, at.x + L.width, at.y + L.height};
+}
+
 bool PicturesInClientArea(HWND board)
 {
-    RECT client{};
-    ::GetClientRect(board, &client);
-    ::MapWindowPoints(board, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    const RECT left = LeftPictureRect(desktop::WindowRect(board));
-    RECT both = left;
-    both.right = left.left + RightPictureColumn(L) - L.leftOffset + L.width;
+    const RECT client = desktop::ClientRectOnScreen(board);
+    const RECT game = desktop::WindowRect(board);
+    const RECT left = LeftPictureRect(game);
+    const RECT right = RightPictureRect(game);
+    RECT both;
+    ::UnionRect(&both, &left, &right);
     RECT inside;
     return ::IntersectRect(&inside, &both, &client) && ::EqualRect(&inside, &both);
 }
@@ -314,8 +319,7 @@ bool PicturesInClientArea(HWND board)
 bool OnCaptionInPictures(const Board& board, POINT p)
 {
     const RECT left = LeftPictureRect(board.seen);
-    RECT right = left;
-    ::OffsetRect(&right, RightPictureColumn(L) - L.leftOffset, 0);
+    const RECT right = RightPictureRect(board.seen);
     return (::PtInRect(&left, p) || ::PtInRect(&right, p)) && !::PtInRect(&board.seenClient, p);
 }
 

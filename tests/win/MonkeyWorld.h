@@ -59,7 +59,7 @@ public:
     bool AssistantAnswers() const;
     HWND Overlay() const;
     // The assistant's top-level windows, hidden ones included.
-    int AssistantWindowCount() const;
+    std::vector<HWND> AssistantWindows() const;
     std::vector<Dialog> Dialogs() const;
     RECT ItemRect(int id) const;
     bool MainOnScreen() const;
@@ -92,6 +92,7 @@ LRESULT HitTest(HWND window, POINT p);
 std::string DescribeRect(const RECT& r);
 // Where a board's pictures lie for a window rectangle.
 RECT LeftPictureRect(const RECT& game);
+RECT RightPictureRect(const RECT& game);
 // Both pictures lie in the board's client area. A board made lower than
 // the game ever is has its caption in them, drawn as the activation stands.
 bool PicturesInClientArea(HWND board);
