@@ -10,7 +10,7 @@ gtest_discover_tests(core_tests PROPERTIES LABELS native)
 # our writer made: the format's reference implementation on both sides.
 find_package(PNG REQUIRED)
 add_executable(vellaro_diff_tests tests/native/VellaroDiffTest.cpp tests/native/PngCodecTest.cpp
-  tests/native/ColorRuleTest.cpp tests/native/BatchTest.cpp)
+  tests/native/ColorRuleTest.cpp tests/native/BatchTest.cpp tests/native/AntiAliasingTest.cpp)
 target_link_libraries(vellaro_diff_tests PRIVATE vellaro_diff_lib vellaro_testsupport PNG::PNG GTest::gtest_main)
 target_compile_definitions(vellaro_diff_tests PRIVATE VELLARO_DIFF_EXE="$<TARGET_FILE:vellaro-diff>")
 add_dependencies(vellaro_diff_tests vellaro-diff)
@@ -22,6 +22,13 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME report.browser COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/report-browser-test.py
          $<TARGET_FILE:vellaro-diff> ${CMAKE_BINARY_DIR}/report-browser-test)
 set_tests_properties(report.browser PROPERTIES LABELS native TIMEOUT 120)
+
+# Anti-aliased edges against the usual image-diff tools (odiff and
+# pixelmatch from the npm registry, at the bench's versions), on scenes
+# ImageMagick draws with and without anti-aliasing.
+add_test(NAME aa.peers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/aa-peers-test.py
+         $<TARGET_FILE:vellaro-diff> ${CMAKE_SOURCE_DIR}/bench/peers/package.json ${CMAKE_BINARY_DIR}/aa-peers-test)
+set_tests_properties(aa.peers PROPERTIES LABELS native TIMEOUT 300)
 
 # The tree's layering and handle discipline, and the check's own cases.
 add_test(NAME layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers.py ${CMAKE_SOURCE_DIR})

@@ -7,7 +7,8 @@ round after round; medians of RUNS runs, and the median peak memory.
 
 Like for like: odiff counts anti-aliased pixels as differences unless given
 --antialiasing; vellaro-diff leaves them out unless given --include-aa. Each
-option set is compared with its match.
+option set is compared with its match, and before anything is timed the
+counts of both option sets are held against the peers'.
 
 Usage: bench-peers.py NATIVE_BUILD_DIR PEERS_DIR WORK_DIR [RUNS]"""
 import json
@@ -46,18 +47,38 @@ def check_forms_agree(diff, work):
     return True
 
 
-def check_counts_agree(diff, odiff, work, size):
-    """Without anti-aliasing detection both tools count the same differing pixels (the same YIQ measure
-    and threshold)."""
+def count_of(argv, pattern):
+    run = subprocess.run(argv, capture_output=True, text=True)
+    found = re.search(pattern, run.stdout + run.stderr)
+    return int(found.group(1)) if found else 0
+
+
+def within(mine, theirs):
+    return abs(mine - theirs) <= max(10, 0.02 * theirs)
+
+
+def check_counts_agree(diff, peers, work, size):
+    """Without anti-aliasing detection vellaro-diff and odiff count the very same differing pixels (the same
+    YIQ measure and threshold). With it, vellaro-diff is within 2 % (or 10 pixels) of pixelmatch, which applies
+    the published detector as we do, and of odiff wherever odiff and pixelmatch agree that closely."""
     left, right = (os.path.join(work, f"{size}-{side}.png") for side in ("left", "right"))
-    ours = subprocess.run([diff, left, right, "--include-aa", "--json"], capture_output=True, text=True).stdout
-    run = subprocess.run([odiff, left, right, os.path.join(work, "check-odiff.png")], capture_output=True, text=True)
-    theirs = run.stdout + run.stderr
-    mine = int(re.search(r'"differentPixels":(\d+)', ours).group(1))
-    found = re.search(r"Found (\d+) different pixels", theirs)
-    other = int(found.group(1)) if found else 0
-    print(f"checked: {size}: vellaro-diff --include-aa counts {mine} differing pixels, odiff {other}")
-    return mine == other
+    odiff = os.path.join(peers, "node_modules", "@odiff", "linux-x64", "odiff")
+    pixelmatch = os.path.join(peers, "node_modules", "pixelmatch", "bin", "pixelmatch")
+    out = os.path.join(work, "check-peer.png")
+    every = count_of([diff, left, right, "--include-aa", "--json"], r'"differentPixels":(\d+)')
+    every_odiff = count_of([odiff, left, right, out], r"Found (\d+) different pixels")
+    mine = count_of([diff, left, right, "--json"], r'"differentPixels":(\d+)')
+    theirs = count_of([odiff, left, right, out, "--antialiasing"], r"Found (\d+) different pixels")
+    reference = count_of(["node", pixelmatch, left, right, out, "0.1"], r"different pixels: (\d+)")
+    print(f"checked: {size}: all differing pixels: vellaro-diff --include-aa {every}, odiff {every_odiff};"
+          f" anti-aliasing left out: vellaro-diff {mine}, pixelmatch {reference}, odiff --antialiasing {theirs}")
+    agree = every == every_odiff and within(mine, reference)
+    if not within(theirs, reference):
+        print(f"         odiff --antialiasing and pixelmatch are {100 * abs(theirs - reference) / reference:.1f} % apart"
+              " here: odiff's anti-aliasing test is not the published one")
+    elif not within(mine, theirs):
+        agree = False
+    return agree
 
 
 def commands(native, peers, work, size):
@@ -109,7 +130,7 @@ def main():
     odiff = os.path.join(peers, "node_modules", "@odiff", "linux-x64", "odiff")
     if not check_forms_agree(diff, work):
         return 1
-    if os.path.exists(odiff) and not all(check_counts_agree(diff, odiff, work, s) for s, _ in SIZES):
+    if os.path.exists(odiff) and not all([check_counts_agree(diff, peers, work, s) for s, _ in SIZES]):
         print("the differing pixel counts do not agree")
         return 1
 

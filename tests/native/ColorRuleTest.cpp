@@ -250,7 +250,7 @@ TEST_F(ColorRule, AntiAliasedPixelsAreCountedOnlyWhenAskedFor)
     }
 }
 
-TEST_F(ColorRule, TextShiftedByAPixelIsOneRegionOverTheText)
+TEST_F(ColorRule, TextShiftedByAPixelIsFoundAndWithMovedEdgesCountedIsOneRegion)
 {
     Canvas left(260, 80, kPage);
     Canvas right(260, 80, kPage);
@@ -259,15 +259,30 @@ TEST_F(ColorRule, TextShiftedByAPixelIsOneRegionOverTheText)
     right.Text(21, 20, "OKAVES", 2, kInk);
     int r = 0, b = 0;
     Canvas::TextBox(21, 20, "OKAVES", 2, &r, &b);
-    const std::vector<Found> found = CompareBothWays(left, right, "", 1);
-    ASSERT_EQ(found.size(), 1u);
-    const Box& box = found[0].box;
-    EXPECT_GE(box.left, 19);
-    EXPECT_GE(box.top, 19);
-    EXPECT_LE(box.right, r + 1);
-    EXPECT_LE(box.bottom, b + 1);
-    // It spans the word, not a letter (six letters of 12 pixels).
-    EXPECT_GT(box.right - box.left, 60);
+    auto insideText = [&](const Box& box) {
+        EXPECT_GE(box.left, 19);
+        EXPECT_GE(box.top, 19);
+        EXPECT_LE(box.right, r + 1);
+        EXPECT_LE(box.bottom, b + 1);
+    };
+    // By default the moved edges are anti-aliasing where they border flat
+    // areas of both pictures; the strokes that moved are still changes.
+    const std::vector<Found> plain = CompareBothWays(left, right, "", 1);
+    ASSERT_FALSE(plain.empty());
+    for (const Found& f : plain) {
+        insideText(f.box);
+    }
+    // Counting moved edges, the whole word is one region (six letters of 12
+    // pixels), and more of its pixels differ.
+    const std::vector<Found> strict = CompareBothWays(left, right, "--count-moved-edges", 1);
+    ASSERT_EQ(strict.size(), 1u);
+    insideText(strict[0].box);
+    EXPECT_GT(strict[0].box.right - strict[0].box.left, 60);
+    long plainPixels = 0;
+    for (const Found& f : plain) {
+        plainPixels += f.pixels;
+    }
+    EXPECT_GT(strict[0].pixels, plainPixels);
 }
 
 TEST_F(ColorRule, AlphaIsLaidOverWhite)

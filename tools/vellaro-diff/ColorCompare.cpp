@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/vellaro-diff/AntiAliasing.h"
 #include "tools/vellaro-diff/Bands.h"
 #include "tools/vellaro-diff/ColorDistance.h"
 
@@ -39,54 +40,17 @@ size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n)
     return n;
 }
 
-// A pixel's channels laid over white when it has alpha.
-inline void Composite(const uint8_t* p, int channels, double* rgb)
-{
-    if (channels == 4 && p[3] != 255) {
-        for (int c = 0; c < 3; ++c) {
-            rgb[c] = yiq::OverWhite(p[c], p[3]);
-        }
-    } else {
-        for (int c = 0; c < 3; ++c) {
-            rgb[c] = p[c];
-        }
-    }
-}
-
 inline double DistanceSquared(const uint8_t* a, const uint8_t* b, int channels)
 {
     double x[3], y[3];
-    Composite(a, channels, x);
-    Composite(b, channels, y);
+    yiq::LaidOverWhite(a, channels, x);
+    yiq::LaidOverWhite(b, channels, y);
     return yiq::DistanceSquared(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
-}
-
-inline double Brightness(const uint8_t* p, int channels)
-{
-    double rgb[3];
-    Composite(p, channels, rgb);
-    return yiq::Y(rgb[0], rgb[1], rgb[2]);
 }
 
 inline const uint8_t* PixelAt(const Raster& r, int32_t x, int32_t y)
 {
     return r.Row(y) + static_cast<size_t>(x) * static_cast<size_t>(r.channels);
-}
-
-// True when at least three neighbours of (x, y) have exactly its colour.
-bool InFlatArea(const Raster& r, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    const uint8_t* centre = PixelAt(r, x, y);
-    const size_t bytes = static_cast<size_t>(r.channels);
-    int same = 0;
-    for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
-        for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
-            if ((nx != x || ny != y) && std::memcmp(PixelAt(r, nx, ny), centre, bytes) == 0 && ++same >= 3) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // The part of one row that is not excluded, pixel by pixel.
@@ -160,7 +124,8 @@ void CompareBand(const Raster& a, const Raster& b, const CompareSettings& settin
             if (!(d2 > limit)) {
                 continue;
             }
-            const RunKind kind = !settings.includeAntiAliased && OnlyAntiAliasing(a, b, x, y, width, height)
+            const RunKind kind = !settings.includeAntiAliased &&
+                                         OnlyAntiAliasing(settings.antiAliasRule, a, b, x, y, width, height)
                                      ? RunKind::kAntiAliased
                                      : RunKind::kDifferent;
             const float distance = static_cast<float>(std::sqrt(d2 / kMaxDistanceSquared));
@@ -195,65 +160,6 @@ bool Exclusions::Excluded(int32_t x, int32_t y) const
     // Black, or fully transparent, leaves the pixel out.
     const uint8_t* m = PixelAt(*mask, x, y);
     return (m[0] == 0 && m[1] == 0 && m[2] == 0) || (mask->channels == 4 && m[3] == 0);
-}
-
-float PixelDistance(const uint8_t* a, const uint8_t* b, int channels)
-{
-    return static_cast<float>(std::sqrt(DistanceSquared(a, b, channels) / kMaxDistanceSquared));
-}
-
-float EdgeContrast(const Raster& picture, const Raster& other, int32_t x, int32_t y, int32_t width,
-                   int32_t height)
-{
-    const int channels = picture.channels;
-    const double centre = Brightness(PixelAt(picture, x, y), channels);
-    int level = 0;  // neighbours as bright as the pixel
-    double darkest = 0, brightest = 0;
-    int32_t dx = -1, dy = -1, bx = -1, by = -1;
-    for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
-        for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
-            if (nx == x && ny == y) {
-                continue;
-            }
-            const double step = Brightness(PixelAt(picture, nx, ny), channels) - centre;
-            if (step == 0) {
-                if (++level > 2) {
-                    return 0;  // on a flat area or along a line, not on a slope
-                }
-            } else if (step < darkest) {
-                darkest = step;
-                dx = nx;
-                dy = ny;
-            } else if (step > brightest) {
-                brightest = step;
-                bx = nx;
-                by = ny;
-            }
-        }
-    }
-    if (dx < 0 || bx < 0) {
-        return 0;  // no darker or no brighter side: a peak or a pit, not an edge
-    }
-    const bool flatHere =
-        InFlatArea(picture, dx, dy, width, height) && InFlatArea(picture, bx, by, width, height);
-    const bool flatThere =
-        InFlatArea(other, dx, dy, width, height) && InFlatArea(other, bx, by, width, height);
-    return flatHere || flatThere ? static_cast<float>(brightest - darkest) : 0.0f;
-}
-
-bool OnlyAntiAliasing(const Raster& a, const Raster& b, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    const float edgeA = EdgeContrast(a, b, x, y, width, height);
-    const float edgeB = EdgeContrast(b, a, x, y, width, height);
-    if (edgeA > 0 && edgeB > 0) {
-        return true;
-    }
-    if (edgeA == 0 && edgeB == 0) {
-        return false;
-    }
-    const double change =
-        std::fabs(Brightness(PixelAt(a, x, y), a.channels) - Brightness(PixelAt(b, x, y), b.channels));
-    return 2 * change <= std::max(edgeA, edgeB);
 }
 
 Comparison CompareRasters(const Raster& a, const Raster& b, const CompareSettings& settings,

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/vellaro-diff/AntiAliasing.h"
 #include "tools/vellaro-diff/Raster.h"
 
 struct CompareSettings {
     double threshold = 0.1;           // 0 to 1, of the largest distance
     bool includeAntiAliased = false;  // count anti-aliased pixels as differences
+    AntiAliasRule antiAliasRule = AntiAliasRule::kEdge;
 };
 
 // A rectangle of the pictures left out of the comparison.
@@ -53,27 +55,6 @@ struct Comparison {
     uint64_t antiAliasedPixels = 0;  // not counted as different (0 with includeAntiAliased)
     uint64_t excludedPixels = 0;     // of the area compared, left out by ignores and the mask
 };
-
-// The distance of two pixels (each of `channels` bytes, red first), 0 to 1.
-float PixelDistance(const uint8_t* a, const uint8_t* b, int channels);
-
-// How the pixel at (x, y) of `picture` lies on an anti-aliased edge, by the
-// method of Vysniauskas (2009), "Anti-aliased pixel and intensity slope
-// detector": on a slope of brightness (some neighbours darker, some
-// brighter, at most two as bright as itself) between two flat areas, its
-// darkest and its brightest neighbour each having at least three neighbours
-// of their very colour, in `picture` or in `other`. Returns the brightness
-// between those two neighbours (the edge's contrast), or 0 when the pixel is
-// not on such an edge. Only the first `width` x `height` pixels are looked at.
-float EdgeContrast(const Raster& picture, const Raster& other, int32_t x, int32_t y, int32_t width,
-                   int32_t height);
-
-// True when a pixel that differs between `a` and `b` differs only by
-// anti-aliasing: it lies on an edge in both pictures (drawn another way), or
-// on an edge in one of them and changed by at most half that edge's contrast
-// (the edge moved by less than half a pixel). An edge that moved further is
-// a change.
-bool OnlyAntiAliasing(const Raster& a, const Raster& b, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Compares the area both pictures have (their top-left corners together),
 // on `threads` threads. Both must have the same number of channels.

@@ -69,4 +69,27 @@ inline double OverWhite(uint8_t channel, uint8_t alpha)
     return 255.0 + (static_cast<double>(channel) - 255.0) * (static_cast<double>(alpha) / 255.0);
 }
 
+// A pixel of `channels` bytes (red first; 4: with alpha) as the colour rule
+// sees it: laid over white when it has alpha.
+inline void LaidOverWhite(const uint8_t* p, int channels, double* rgb)
+{
+    if (channels == 4 && p[3] != 255) {
+        for (int c = 0; c < 3; ++c) {
+            rgb[c] = OverWhite(p[c], p[3]);
+        }
+    } else {
+        for (int c = 0; c < 3; ++c) {
+            rgb[c] = p[c];
+        }
+    }
+}
+
+// The luminance of such a pixel.
+inline double PixelY(const uint8_t* p, int channels)
+{
+    double rgb[3];
+    LaidOverWhite(p, channels, rgb);
+    return Y(rgb[0], rgb[1], rgb[2]);
+}
+
 }  // namespace yiq

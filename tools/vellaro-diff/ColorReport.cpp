@@ -51,6 +51,8 @@ std::string SettingsJson(const ColorSettings& s)
     }
     return "{\"threshold\":" + Fixed(s.compare.threshold, 4) +
            ",\"includeAntiAliased\":" + (s.compare.includeAntiAliased ? "true" : "false") +
+           ",\"countMovedEdges\":" +
+           (s.compare.antiAliasRule == AntiAliasRule::kEdgeNotMoved ? "true" : "false") +
            ",\"gap\":" + std::to_string(s.gap) + ",\"minPixels\":" + std::to_string(s.minPixels) +
            ",\"ignore\":[" + ignored +
            "],\"mask\":" + (s.maskPath.empty() ? "null" : JsonString(s.maskPath)) +

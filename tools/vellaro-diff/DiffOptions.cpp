@@ -21,12 +21,13 @@ const OptionInfo kOptions[] = {
     {"--json", false, For::kBoth},        {"--help", false, For::kBoth},
     {"--batch", false, For::kColor},      {"--rule", true, For::kBoth},
     {"--same-size", false, For::kBoth},   {"--threshold", true, For::kColor},
-    {"--include-aa", false, For::kColor}, {"--gap", true, For::kColor},
-    {"--min-pixels", true, For::kColor},  {"--ignore", true, For::kColor},
-    {"--mask", true, For::kColor},        {"--diff", true, For::kColor},
-    {"--annotate", true, For::kBoth},     {"--marks", true, For::kAssistant},
-    {"--diffmap", true, For::kAssistant}, {"--overlay", true, For::kAssistant},
-    {"--out", true, For::kBatch},         {"--report", true, For::kBatch},
+    {"--include-aa", false, For::kColor}, {"--count-moved-edges", false, For::kColor},
+    {"--gap", true, For::kColor},         {"--min-pixels", true, For::kColor},
+    {"--ignore", true, For::kColor},      {"--mask", true, For::kColor},
+    {"--diff", true, For::kColor},        {"--annotate", true, For::kBoth},
+    {"--marks", true, For::kAssistant},   {"--diffmap", true, For::kAssistant},
+    {"--overlay", true, For::kAssistant}, {"--out", true, For::kBatch},
+    {"--report", true, For::kBatch},
 };
 
 const OptionInfo* FindOption(const std::string& name)
@@ -142,6 +143,8 @@ void SetFlag(const std::string& name, DiffOptions* o)
         o->color.sameSize = true;
     } else if (name == "--include-aa") {
         o->color.compare.includeAntiAliased = true;
+    } else if (name == "--count-moved-edges") {
+        o->color.compare.antiAliasRule = AntiAliasRule::kEdgeNotMoved;
     }
 }
 
