@@ -6,7 +6,7 @@
 #include "analysis/PictureExtraction.h"
 #include "practice/PracticeScene.h"
 #include "tests/support/CaptureBuilder.h"
-#include "tools/vellaro-diff/PictureFile.h"
+#include "vellaro-diff/io/PictureFile.h"
 
 namespace {
 

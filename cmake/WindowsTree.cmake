@@ -165,7 +165,7 @@ add_dependencies(process_probe_tests VellaroProbe)
 # run here; ./run.sh monkey runs longer).
 vellaro_wine_program(monkey PROGRAMS SOURCES tests/win/Monkey.cpp tests/win/MonkeyChecks.cpp
   tests/win/MonkeyEvents.cpp tests/win/MonkeyWorld.cpp tests/win/CompositeCheck.cpp tests/win/ProcessProbe.cpp
-  LIBS vellaro_rules vellaro_diff_lib psapi)
+  LIBS vellaro_rules vellaro_diff psapi)
 add_dependencies(monkey VellaroProbe)
 add_test(NAME win.monkey COMMAND monkey --events 150 --seed 20261213)
 math(EXPR VELLARO_MONKEY_TIMEOUT "300 * ${VELLARO_TIMEOUT_SCALE}")
@@ -194,7 +194,7 @@ vellaro_wine_program(soak_tests TEST IN_PROCESS TIMEOUT 900 LABELS soak SOURCES 
 add_dependencies(soak_tests VellaroProbe)
 
 # The scripted demo round, and the headless demo as a test.
-vellaro_wine_program(DemoRound PROGRAMS SOURCES tools/demo/DemoRound.cpp LIBS vellaro_diff_lib)
+vellaro_wine_program(DemoRound PROGRAMS SOURCES tools/demo/DemoRound.cpp LIBS vellaro_diff)
 add_test(NAME win.demo_headless
   COMMAND env -u DISPLAY bash ${CMAKE_SOURCE_DIR}/scripts/demo.sh ${CMAKE_BINARY_DIR} ${VELLARO_WINE_ARCH}
           ${CMAKE_BINARY_DIR}/demo-test-screenshots)

@@ -1,28 +1,39 @@
-// libFuzzer target: the analyser's BMP reader and everything it feeds.
+// libFuzzer target: the BMP reader and the game's rule it feeds with captures.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tools/vellaro-diff/BmpReader.h"
-#include "tools/vellaro-diff/DiffReport.h"
+#include "vellaro-diff/compare/AssistantRule.h"
+#include "vellaro-diff/compare/JsonReport.h"
+#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/PictureFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<uint8_t> file(data, data + size);
-    CaptureImage capture;
+    Picture capture;
     std::string problem;
-    if (!ReadCaptureBmp(file, &capture, &problem)) {
+    if (!DecodeBmp(data, size, &capture, &problem)) {
         if (problem.empty()) {
             __builtin_trap();  // a refusal always says why
         }
         return 0;
     }
-    const DiffReport report = AnalyzeCapture(capture);
-    (void)FormatRegionsText(report);
-    (void)FormatRegionsJson(report);
-    (void)EncodePlanePgm(report.marks, 381, 286);
-    const Picture composite = OverlayComposite(LeftPictureOf(capture, report.layout), report);
-    (void)EncodeBmp24(composite.width, composite.height, composite.bgr.data());
+    InputTrouble trouble;
+    if (!CaptureFits(capture, &trouble)) {
+        if (trouble.problem.empty()) {
+            __builtin_trap();
+        }
+        return 0;
+    }
+    const AssistantResult result = AnalyzeCapture(capture, true);
+    (void)AssistantJson(result, JsonInput{}, nullptr);
+    std::vector<uint8_t> file;
+    const PixelBytes marks = PlaneTopDown(result.marks, result);
+    (void)EncodeGrayPicture(marks.data(), result.layout.width, result.layout.height, PictureFormat::kPgm,
+                            &file);
+    const Picture left = AssistantLeftPicture(capture, result);
+    (void)EncodeBmp(OverlayComposite(left, result));
+    (void)EncodeBmp(AnnotatedAssistantPicture(left, result));
     return 0;
 }

@@ -1,24 +1,22 @@
-// libFuzzer target: the analyser's PNG reader, as both rules use it, held
-// against libpng (when both read a file, they read the same pixels), and the
-// analysis, the colour rule and the pictures drawn from what it reads.
+// libFuzzer target: the PNG reader, held against libpng (when both read a
+// file, they read the same pixels), from the caller's bytes and from a
+// file's own, and both rules and the pictures drawn from what it reads.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/native/PngKinds.h"
-#include "tools/vellaro-diff/Annotation.h"
-#include "tools/vellaro-diff/ColorRegions.h"
-#include "tools/vellaro-diff/DiffPicture.h"
-#include "tools/vellaro-diff/DiffReport.h"
-#include "tools/vellaro-diff/PictureFile.h"
-#include "tools/vellaro-diff/PngCodec.h"
+#include "vellaro-diff/compare/AssistantRule.h"
+#include "vellaro-diff/compare/ColorRule.h"
+#include "vellaro-diff/compare/DiffPicture.h"
+#include "vellaro-diff/io/PngReader.h"
+#include "vellaro-diff/io/PngWriter.h"
 
 namespace {
 
-// Sides the header claims; a header of a huge picture over a few bytes of
-// data is refused when its data runs out, but only after the planes are
-// allocated, which is slow at 16384 x 16384 and tells the fuzzer nothing.
+// Sides the header claims: a large picture whose data can hold it is slow
+// to decode and tells the fuzzer nothing.
 bool ClaimsSmallPicture(const uint8_t* data, size_t size)
 {
     if (size < 24) {
@@ -31,14 +29,14 @@ bool ClaimsSmallPicture(const uint8_t* data, size_t size)
     return side(16) <= 1024 && side(20) <= 1024;
 }
 
-// What libpng reads, if it reads the file, equals our raster.
-void SameAsLibpng(const std::vector<uint8_t>& file, const Raster& raster)
+// What libpng reads, if it reads the file, equals our picture.
+void SameAsLibpng(const std::vector<uint8_t>& file, const Picture& picture)
 {
     pngkinds::Rgba reference;
     if (!pngkinds::Decode(file, &reference)) {
         return;  // libpng is stricter in places (CRCs of ancillary chunks, extra data)
     }
-    const pngkinds::Rgba ours = pngkinds::FromRaster(raster);
+    const pngkinds::Rgba ours = pngkinds::FromPicture(picture);
     if (ours.width != reference.width || ours.height != reference.height || ours.pixels != reference.pixels) {
         __builtin_trap();
     }
@@ -53,44 +51,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::vector<uint8_t> file(data, data + size);
     std::string problem;
-    Raster raster;
-    const bool read = DecodePngRaster(file, &raster, &problem);
+    Picture picture;
+    const bool read = DecodePng(data, size, &picture, &problem);
     if (!read && problem.empty()) {
         __builtin_trap();  // a refusal always says why
     }
-    PairPicture pair;
-    if (ReadPairPicture(file, true, &pair, &problem) != read) {
-        __builtin_trap();  // both rules take the same files
+    std::vector<uint8_t> owned = file;
+    Picture fromFile;
+    if (DecodePngFile(&owned, &fromFile, &problem) != read) {
+        __builtin_trap();  // the caller's bytes and a file's own read alike
     }
     if (!read) {
         return 0;
     }
-    SameAsLibpng(file, raster);
-    PairPicture lumaOnly;
-    if (!ReadPairPicture(file, false, &lumaOnly, &problem) || lumaOnly.luma != pair.luma) {
-        __builtin_trap();  // keeping the colours must not change the luminance
+    SameAsLibpng(file, picture);
+    if (pngkinds::FromPicture(fromFile).pixels != pngkinds::FromPicture(picture).pixels) {
+        __builtin_trap();
     }
-    DiffReport report = AnalyzePictures(pair.colors, pair.colors);
-    if (!report.regions.empty()) {
+    if (!AnalyzePair(picture, picture, false).regions.empty()) {
         __builtin_trap();  // a picture never differs from itself, by either rule
     }
-    const Comparison same = CompareRasters(raster, raster, CompareSettings{}, Exclusions{}, 1);
-    if (same.differentPixels != 0 || !same.runs.empty()) {
+    const ColorResult same = CompareColors(picture, picture, nullptr, ColorSettings{}, 1);
+    if (same.comparison.differentPixels != 0 || !same.regions.empty()) {
         __builtin_trap();
     }
     // Against its own negative, everything the colour rule can draw.
-    Raster negative = PackedRaster(raster.width, raster.height, raster.channels);
-    for (int32_t y = 0; y < raster.height; ++y) {
-        for (size_t i = 0; i < negative.stride; ++i) {
-            negative.Row(y)[i] = static_cast<uint8_t>(255 - raster.Row(y)[i]);
+    Picture negative = NewPicture(picture.width, picture.height);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        for (size_t i = 0; i < 4 * static_cast<size_t>(picture.width); ++i) {
+            negative.Row(y)[i] = static_cast<uint8_t>(255 - picture.Row(y)[i]);
         }
     }
-    const Comparison other = CompareRasters(raster, negative, CompareSettings{}, Exclusions{}, 1);
-    (void)GroupRuns(other.runs, 4, 1);
+    const ColorResult other = CompareColors(picture, negative, nullptr, ColorSettings{}, 1);
+    const IndexedPicture diff = DiffPicture(picture, negative, other.comparison, 1);
     std::vector<uint8_t> png;
-    (void)EncodeIndexedPicture(DiffPicture(raster, negative, other, 1), true, &png);
-    Annotate(report, &pair.colors);
-    (void)EncodePng(pair.colors, &png);
-    (void)FormatRegionsJson(report);
+    (void)EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette, diff.colors, &png);
+    (void)EncodePng(AnnotatedPicture(picture, other.regions), &png);
+    const AssistantResult result = AnalyzePair(picture, negative, true);
+    (void)EncodePng(AnnotatedAssistantPicture(AssistantLeftPicture(picture, result), result), &png);
     return 0;
 }

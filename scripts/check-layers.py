@@ -5,7 +5,8 @@ Usage: check-layers.py [SOURCE_ROOT]
 
 Fails (exit 1, one line per finding) when
   - a file includes a folder its layer may not reach (arrows point down only:
-    app -> overlay, controls, capture -> framework -> analysis);
+    app -> overlay, controls, capture -> framework -> analysis, and for the
+    comparer vellaro-diff/cli -> api -> compare -> io, compare -> analysis);
   - the portable core (analysis/) includes anything but itself, the C++
     standard library and the processor's intrinsics (so no <windows.h>);
   - a quoted include is not written as its path from the source root;
@@ -26,13 +27,24 @@ ALLOWED = {
     "overlay": {"framework", "analysis"},
     "app": {"overlay", "controls", "capture", "framework", "analysis"},
     "practice": {"framework", "analysis"},
+    # The comparer, a library in layers of its own over the analysis core.
+    "vellaro-diff/io": set(),
+    "vellaro-diff/compare": {"vellaro-diff/io", "analysis"},
+    "vellaro-diff/api": {"vellaro-diff/compare", "vellaro-diff/io", "analysis"},
+    "vellaro-diff/cli": {"vellaro-diff/api", "vellaro-diff/compare", "vellaro-diff/io", "analysis"},
 }
+
+# Folders whose layers are their subfolders.
+LAYERED_FOLDERS = {"vellaro-diff"}
 
 # The only upward ties: the overlay and the colour labels reach the main
 # dialog through g_pAssistDlg.
 UPWARD = {
     "overlay": {"app/AssistDlg.h"},
     "controls": {"app/AssistDlg.h"},
+    # The game's rule draws the overlay's composite with the overlay's own
+    # colour arithmetic, a pure header: one formula for both.
+    "vellaro-diff/compare": {"overlay/CompositeBlend.h"},
 }
 
 STANDARD_HEADERS = set("""
@@ -68,6 +80,15 @@ def strip_comment(line):
     return line.split("//", 1)[0]
 
 
+def layer_of(path):
+    """The layer a path belongs to: its first folder, or its first two where
+    that folder's layers are its subfolders."""
+    parts = path.split("/")
+    if parts[0] in LAYERED_FOLDERS and len(parts) > 2:
+        return "/".join(parts[:2])
+    return parts[0]
+
+
 def check_include(root, path, layer, kind, target):
     """The finding for one include, or None."""
     if kind == "<":
@@ -76,7 +97,7 @@ def check_include(root, path, layer, kind, target):
         return None
     if not os.path.isfile(os.path.join(root, target)):
         return f'include "{target}" by its path from the source root'
-    target_layer = target.split("/", 1)[0]
+    target_layer = layer_of(target)
     if layer not in ALLOWED or target_layer == layer:
         return None
     if target_layer in ALLOWED[layer] or target in UPWARD.get(layer, set()):
@@ -88,7 +109,7 @@ def check_include(root, path, layer, kind, target):
 
 def check_file(root, path):
     findings = []
-    layer = path.split("/", 1)[0]
+    layer = layer_of(path)
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
         lines = f.read().splitlines()
     for number, line in enumerate(lines, 1):

@@ -5,9 +5,12 @@
 //                             an 800 x 600 window holding it), hd-*.png (1920 x
 //                             1080), 4k-*.png (3840 x 2160) and photo-0..5.png (the
 //                             photographs of the tall page, scripts/make-page-pair.py)
+//                             and photos-*.png (3840 x 2160, two noisy shots of one
+//                             scene, PNG files of 14 to 17 MB)
 //   vellaro_pairs decode A B  decodes two PNGs one after the other, as the
 //                             colour rule reads them, and nothing else
 //   vellaro_pairs decode-together A B   the same, each on a thread of its own
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,10 +21,9 @@
 
 #include "analysis/PictureLayout.h"
 #include "practice/PracticeScene.h"
-#include "tools/vellaro-diff/BmpReader.h"
-#include "tools/vellaro-diff/DiffReport.h"
-#include "tools/vellaro-diff/PictureFile.h"
-#include "tools/vellaro-diff/PngCodec.h"
+#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/PictureFile.h"
+#include "vellaro-diff/io/PngWriter.h"
 
 namespace {
 
@@ -33,11 +35,17 @@ bool WritePng(const std::string& path, const Picture& picture)
 
 Picture FromScene(const Scene& s, bool right)
 {
-    Picture p;
-    p.width = s.width;
-    p.height = s.height;
-    const std::vector<uint8_t>& bgr = right ? s.right : s.left;
-    p.bgr.assign(bgr.begin(), bgr.end());
+    Picture p = NewPicture(s.width, s.height);
+    const uint8_t* bgr = (right ? s.right : s.left).data();
+    for (int32_t y = 0; y < s.height; ++y) {
+        for (int32_t x = 0; x < s.width; ++x, bgr += 3) {
+            uint8_t* d = p.Pixel(x, y);
+            d[0] = bgr[2];
+            d[1] = bgr[1];
+            d[2] = bgr[0];
+            d[3] = 255;
+        }
+    }
     return p;
 }
 
@@ -45,41 +53,41 @@ Picture FromScene(const Scene& s, bool right)
 bool WriteBoard(const std::string& dir)
 {
     const Scene scene = MakeScene(0);
-    Picture window;
-    window.width = 800;
-    window.height = 600;
-    window.bgr.assign(800 * 600 * 3, 236);
+    Picture window = NewPicture(800, 600);
+    std::fill(window.storage.begin(), window.storage.end(), 236);
+    for (int32_t y = 0; y < window.height; ++y) {
+        for (int32_t x = 0; x < window.width; ++x) {
+            window.Pixel(x, y)[3] = 255;
+        }
+    }
     const PixelRect frame{0, 0, window.width, window.height};
     for (bool right : {false, true}) {
         const PixelPoint o =
             right ? RightPictureOrigin(frame, kGameLayout) : LeftPictureOrigin(frame, kGameLayout);
         const Picture picture = FromScene(scene, right);
         for (int32_t y = 0; y < picture.height; ++y) {
-            std::memcpy(window.Pixel(o.x, o.y + y), picture.Row(y), static_cast<size_t>(picture.width) * 3);
+            std::memcpy(window.Pixel(o.x, o.y + y), picture.Row(y), static_cast<size_t>(picture.width) * 4);
         }
     }
     return WritePng(dir + "/board-left.png", FromScene(scene, false)) &&
            WritePng(dir + "/board-right.png", FromScene(scene, true)) &&
-           WriteFileBytes(dir + "/board-capture.bmp",
-                          EncodeBmp24(window.width, window.height, window.bgr.data()));
+           WriteFileBytes(dir + "/board-capture.bmp", EncodeBmp(window));
 }
 
 void Put(Picture& p, int32_t x, int32_t y, int r, int g, int b)
 {
     uint8_t* d = p.Pixel(x, y);
-    d[0] = static_cast<uint8_t>(std::min(255, std::max(0, b)));
+    d[0] = static_cast<uint8_t>(std::min(255, std::max(0, r)));
     d[1] = static_cast<uint8_t>(std::min(255, std::max(0, g)));
-    d[2] = static_cast<uint8_t>(std::min(255, std::max(0, r)));
+    d[2] = static_cast<uint8_t>(std::min(255, std::max(0, b)));
+    d[3] = 255;
 }
 
 // A landscape in the board's manner at any size: sky, sun, two rows of hills
 // with grass, a lake, and round trees, with the board's fine textures.
 Picture Landscape(int32_t w, int32_t h, uint32_t trees = 7)
 {
-    Picture p;
-    p.width = w;
-    p.height = h;
-    p.bgr.resize(static_cast<size_t>(w) * h * 3);
+    Picture p = NewPicture(w, h);
     const double s = h / 286.0;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
@@ -163,6 +171,31 @@ bool WriteGenerated(const std::string& dir, const char* name, int32_t w, int32_t
     return WritePng(dir + "/" + name + "-left.png", left) && WritePng(dir + "/" + name + "-right.png", right);
 }
 
+// Two shots of one scene at 4K, as a camera takes them: each with grain of
+// its own, too fine to count as a difference and too random to compress
+// (PNG files of 14 to 17 MB), and the 36 differences of the generated pairs.
+bool WriteNoisyPhotos(const std::string& dir)
+{
+    const Picture scene = Landscape(3840, 2160, 5);
+    Picture shots[2] = {scene, scene};
+    AddDifferences(shots[0], shots[1], 36);
+    for (uint32_t shot = 0; shot < 2; ++shot) {
+        std::mt19937 random(1000 + shot);
+        Picture& p = shots[shot];
+        for (int32_t y = 0; y < p.height; ++y) {
+            uint8_t* d = p.Row(y);
+            for (int32_t x = 0; x < p.width; ++x, d += 4) {
+                const uint32_t bits = random();
+                for (int c = 0; c < 3; ++c) {
+                    const int noise = static_cast<int>((bits >> (8 * c)) & 15) - 7;
+                    d[c] = static_cast<uint8_t>(std::min(255, std::max(0, d[c] + noise)));
+                }
+            }
+        }
+    }
+    return WritePng(dir + "/photos-left.png", shots[0]) && WritePng(dir + "/photos-right.png", shots[1]);
+}
+
 // Photographs for the tall page: landscapes of their own, at a photograph's size.
 bool WritePhotos(const std::string& dir)
 {
@@ -177,10 +210,9 @@ bool WritePhotos(const std::string& dir)
 
 bool Decode(const char* path)
 {
-    std::vector<uint8_t> file;
-    Raster picture;
+    Picture picture;
     std::string problem;
-    if (!ReadFileBytes(path, &file, &problem) || !DecodePngRaster(file, &picture, &problem)) {
+    if (!LoadPicture(path, &picture, &problem)) {
         std::fprintf(stderr, "vellaro_pairs: %s: %s\n", path, problem.c_str());
         return false;
     }
@@ -194,7 +226,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "write") == 0) {
         const std::string dir = argv[2];
         const bool ok = WriteBoard(dir) && WriteGenerated(dir, "hd", 1920, 1080) &&
-                        WriteGenerated(dir, "4k", 3840, 2160) && WritePhotos(dir);
+                        WriteGenerated(dir, "4k", 3840, 2160) && WritePhotos(dir) && WriteNoisyPhotos(dir);
         return ok ? 0 : 1;
     }
     if (argc == 4 && std::strcmp(argv[1], "decode") == 0) {

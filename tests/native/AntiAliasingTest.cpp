@@ -5,21 +5,22 @@
 
 #include <vector>
 
-#include "tools/vellaro-diff/AntiAliasing.h"
+#include "vellaro-diff/compare/AntiAliasing.h"
 
 namespace {
 
-// A grey picture of 3-byte pixels from rows of brightness.
-Raster Grey(const std::vector<std::vector<int>>& rows)
+// A grey picture from rows of brightness.
+Picture Grey(const std::vector<std::vector<int>>& rows)
 {
-    Raster r = PackedRaster(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()), 3);
-    for (int32_t y = 0; y < r.height; ++y) {
-        for (int32_t x = 0; x < r.width; ++x) {
-            uint8_t* p = r.Row(y) + 3 * x;
-            p[0] = p[1] = p[2] = static_cast<uint8_t>(rows[y][x]);
+    Picture p = NewPicture(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()));
+    for (int32_t y = 0; y < p.height; ++y) {
+        for (int32_t x = 0; x < p.width; ++x) {
+            uint8_t* d = p.Pixel(x, y);
+            d[0] = d[1] = d[2] = static_cast<uint8_t>(rows[y][x]);
+            d[3] = 255;
         }
     }
-    return r;
+    return p;
 }
 
 // A 5 x 5 picture of 250/255 and 0/5 checks in the two columns left and
@@ -103,11 +104,11 @@ TEST(AntiAliasing, EachReadingJudgesTheCentrePixelAsDrawnEitherWayRound)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const Raster a = Grey(c.a);
-        const Raster b = Grey(c.b);
+        const Picture a = Grey(c.a);
+        const Picture b = Grey(c.b);
         for (const bool swapped : {false, true}) {
-            const Raster& first = swapped ? b : a;
-            const Raster& second = swapped ? a : b;
+            const Picture& first = swapped ? b : a;
+            const Picture& second = swapped ? a : b;
             EXPECT_EQ(OnlyAntiAliasing(AntiAliasRule::kEdge, first, second, c.x, c.y, a.width, a.height),
                       c.edge)
                 << "published detector" << (swapped ? ", swapped" : "");

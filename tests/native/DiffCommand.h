@@ -14,9 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tools/vellaro-diff/BmpReader.h"
-#include "tools/vellaro-diff/PictureFile.h"
-#include "tools/vellaro-diff/PngCodec.h"
+#include "vellaro-diff/io/PictureFile.h"
 
 struct RunResult {
     int status = -1;
@@ -49,14 +47,11 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    // Saves a picture as PNG or BMP, as its name says.
     std::string Save(const std::string& name, const Picture& picture)
     {
         std::vector<uint8_t> data;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".png") {
-            EXPECT_TRUE(EncodePng(picture, &data));
-        } else {
-            data = EncodeBmp24(picture.width, picture.height, picture.bgr.data());
-        }
+        EXPECT_TRUE(EncodePicture(picture, FormatOfName(name, false), &data));
         return Save(name, data);
     }
     // Saves under the test's folder; `name` may hold folders, which are made.

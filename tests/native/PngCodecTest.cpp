@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "tests/native/PngKinds.h"
-#include "tools/vellaro-diff/PngCodec.h"
-#include "tools/vellaro-diff/PngFilters.h"
+#include "vellaro-diff/io/PngFilters.h"
+#include "vellaro-diff/io/PngReader.h"
+#include "vellaro-diff/io/PngWriter.h"
 
 namespace {
 
@@ -85,23 +86,20 @@ TEST(PngCodec, ReadsEveryKindAsLibpngDoes)
                 ASSERT_FALSE(file.empty()) << what;
                 Rgba expected;
                 ASSERT_TRUE(pngkinds::Decode(file, &expected)) << what;
-                Raster ours;
+                // Alpha as the file has it, opaque where it has none: from
+                // the bytes held by the caller and from a file's own bytes.
+                Picture ours;
                 std::string problem;
-                ASSERT_TRUE(DecodePngRaster(file, &ours, &problem)) << what << ": " << problem;
-                const Rgba got = pngkinds::FromRaster(ours);
+                ASSERT_TRUE(DecodePng(file.data(), file.size(), &ours, &problem)) << what << ": " << problem;
+                const Rgba got = pngkinds::FromPicture(ours);
                 EXPECT_EQ(got.width, expected.width) << what;
                 EXPECT_EQ(got.height, expected.height) << what;
                 EXPECT_TRUE(got.pixels == expected.pixels) << what;
-                // An alpha channel where the file has one or a transparent
-                // colour; a palette only when one of its colours is used see-through.
-                bool seeThrough = false;
-                for (size_t i = 3; i < expected.pixels.size(); i += 4) {
-                    seeThrough = seeThrough || expected.pixels[i] != 255;
-                }
-                const bool alpha = kind.colorType == PNG_COLOR_TYPE_PALETTE
-                                       ? seeThrough
-                                       : (kind.colorType & PNG_COLOR_MASK_ALPHA) || kind.transparentColor;
-                EXPECT_EQ(ours.channels, alpha ? 4 : 3) << what;
+                std::vector<uint8_t> owned = file;
+                Picture fromFile;
+                ASSERT_TRUE(DecodePngFile(&owned, &fromFile, &problem)) << what << ": " << problem;
+                EXPECT_TRUE(pngkinds::FromPicture(fromFile).pixels == expected.pixels) << what;
+                EXPECT_TRUE(owned.empty()) << what << ": the file's bytes are given back";
             }
         }
     }
@@ -109,23 +107,28 @@ TEST(PngCodec, ReadsEveryKindAsLibpngDoes)
 
 TEST(PngCodec, LibpngReadsWhatWeWrite)
 {
-    Picture picture;
-    picture.width = 53;
-    picture.height = 17;
-    for (int32_t y = 0; y < picture.height; ++y) {
-        for (int32_t x = 0; x < picture.width; ++x) {
-            picture.bgr.insert(picture.bgr.end(),
-                               {static_cast<uint8_t>(x * 9), static_cast<uint8_t>(y * 13 + x),
-                                static_cast<uint8_t>((x ^ y) * 5)});
+    // An opaque picture (written as RGB) and one with alpha (written as RGBA).
+    for (const uint8_t alpha : {uint8_t{255}, uint8_t{77}}) {
+        Picture picture = NewPicture(53, 17);
+        for (int32_t y = 0; y < picture.height; ++y) {
+            for (int32_t x = 0; x < picture.width; ++x) {
+                uint8_t* p = picture.Pixel(x, y);
+                p[0] = static_cast<uint8_t>(x * 9);
+                p[1] = static_cast<uint8_t>(y * 13 + x);
+                p[2] = static_cast<uint8_t>((x ^ y) * 5);
+                p[3] = (x + y) % 3 == 0 ? alpha : 255;
+            }
+        }
+        for (PngCompression compression : {PngCompression::kFast, PngCompression::kSmall}) {
+            std::vector<uint8_t> file;
+            ASSERT_TRUE(EncodePng(picture, &file, compression));
+            EXPECT_EQ(file[25], alpha == 255 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA);
+            Rgba read;
+            ASSERT_TRUE(pngkinds::Decode(file, &read));
+            EXPECT_TRUE(read.pixels == pngkinds::FromPicture(picture).pixels) << int(alpha);
         }
     }
-    for (PngCompression compression : {PngCompression::kFast, PngCompression::kSmall}) {
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(EncodePng(picture, &file, compression));
-        Rgba read;
-        ASSERT_TRUE(pngkinds::Decode(file, &read));
-        EXPECT_TRUE(read.pixels == pngkinds::FromPicture(picture).pixels);
-    }
+    const Picture picture = NewPicture(53, 17);
     // A grey plane and a palette picture.
     std::vector<uint8_t> plane(picture.width * picture.height);
     for (size_t i = 0; i < plane.size(); ++i) {
@@ -216,9 +219,9 @@ std::vector<uint8_t> Rows(uint8_t filter, int rows, size_t bytes)
 TEST(PngCodec, BrokenFilesAreRefusedWithAReason)
 {
     const std::vector<uint8_t> good = SmallFile(Header(4, 2, 8, 2), Rows(0, 2, 12));
-    Raster raster;
+    Picture picture;
     std::string problem;
-    ASSERT_TRUE(DecodePngRaster(good, &raster, &problem)) << problem;
+    ASSERT_TRUE(DecodePng(good.data(), good.size(), &picture, &problem)) << problem;
 
     std::vector<uint8_t> badZlib = good;
     badZlib[8 + 25 + 8 + 2] ^= 0xff;  // inside the deflate data, CRC left wrong too
@@ -261,15 +264,44 @@ TEST(PngCodec, BrokenFilesAreRefusedWithAReason)
         {"filter 7", SmallFile(Header(4, 2, 8, 2), Rows(7, 2, 12)), "row filter"},
         {"chunk length beyond the file", hugeLength, "ends early"},
         {"deflate data broken", badZlib, "unreadable PNG"},
+        // 16384 x 16384 RGBA from a handful of bytes: refused before the
+        // gigabyte is allocated, as no deflate data inflates that far.
+        {"more pixels than the data can hold", SmallFile(Header(16384, 16384, 8, 6), Rows(0, 1, 4)),
+         "cannot hold"},
     };
     for (const Case& c : cases) {
-        Raster r;
-        std::string why;
-        EXPECT_FALSE(DecodePngRaster(c.file, &r, &why)) << c.name;
-        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         Picture p;
-        EXPECT_FALSE(DecodePng(c.file, &p, &why)) << c.name;
+        std::string why;
+        EXPECT_FALSE(DecodePng(c.file.data(), c.file.size(), &p, &why)) << c.name;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_TRUE(p.Empty()) << c.name;
     }
+}
+
+// The pixel data split over many IDAT chunks (as large files have it) reads
+// the same from the caller's bytes (joined in a copy) and from a file's own
+// (moved together where they lie).
+TEST(PngCodec, PixelDataOverManyChunks)
+{
+    const std::vector<uint8_t> raw = Rows(1, 9, 3 * 50);
+    const std::vector<uint8_t> deflated = Deflated(raw);
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Chunk(&file, "IHDR", Header(50, 9, 8, 2));
+    for (size_t at = 0; at < deflated.size(); at += 7) {
+        Chunk(&file, "IDAT",
+              std::vector<uint8_t>(deflated.begin() + at,
+                                   deflated.begin() + std::min(at + 7, deflated.size())));
+    }
+    Chunk(&file, "IEND", {});
+    Rgba expected;
+    ASSERT_TRUE(pngkinds::Decode(file, &expected));
+    Picture held, owned;
+    std::string problem;
+    ASSERT_TRUE(DecodePng(file.data(), file.size(), &held, &problem)) << problem;
+    std::vector<uint8_t> bytes = file;
+    ASSERT_TRUE(DecodePngFile(&bytes, &owned, &problem)) << problem;
+    EXPECT_TRUE(pngkinds::FromPicture(held).pixels == expected.pixels);
+    EXPECT_TRUE(pngkinds::FromPicture(owned).pixels == expected.pixels);
 }
 
 // Each filter, undone, gives back the row it was made from, at every pixel

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/vellaro-diff/Picture.h"
-#include "tools/vellaro-diff/Raster.h"
+#include "vellaro-diff/io/Picture.h"
 
 namespace pngkinds {
 
@@ -34,34 +33,24 @@ struct Rgba {
     const uint8_t* At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
-// A blue-green-red picture as RGBA, every pixel with `alpha`.
-inline Rgba FromPicture(const Picture& p, uint8_t alpha = 255)
+// Our picture as plain RGBA rows, for comparing with libpng's.
+inline Rgba FromPicture(const Picture& p)
 {
     Rgba out;
     out.width = p.width;
     out.height = p.height;
     for (int32_t y = 0; y < p.height; ++y) {
-        for (int32_t x = 0; x < p.width; ++x) {
-            const uint8_t* bgr = p.Row(y) + 3 * x;
-            out.pixels.insert(out.pixels.end(), {bgr[2], bgr[1], bgr[0], alpha});
-        }
+        out.pixels.insert(out.pixels.end(), p.Row(y), p.Row(y) + 4 * static_cast<size_t>(p.width));
     }
     return out;
 }
 
-// Our raster as RGBA (opaque where it has no alpha), for comparing with libpng's.
-inline Rgba FromRaster(const Raster& r)
+// RGBA rows as our picture.
+inline Picture ToPicture(const Rgba& rgba)
 {
-    Rgba out;
-    out.width = r.width;
-    out.height = r.height;
-    for (int32_t y = 0; y < r.height; ++y) {
-        for (int32_t x = 0; x < r.width; ++x) {
-            const uint8_t* p = r.Row(y) + static_cast<size_t>(x) * r.channels;
-            out.pixels.insert(out.pixels.end(), {p[0], p[1], p[2], r.channels == 4 ? p[3] : uint8_t{255}});
-        }
-    }
-    return out;
+    Picture p = NewPicture(rgba.width, rgba.height);
+    std::copy(rgba.pixels.begin(), rgba.pixels.end(), p.storage.begin());
+    return p;
 }
 
 inline void WriteToVector(png_structp png, png_bytep data, png_size_t n)

@@ -15,13 +15,22 @@
 #include "tests/native/DiffCommand.h"
 #include "tests/native/PngKinds.h"
 #include "tests/support/CaptureBuilder.h"
-#include "tools/vellaro-diff/Annotation.h"
-#include "tools/vellaro-diff/BmpReader.h"
-#include "tools/vellaro-diff/PngCodec.h"
+#include "vellaro-diff/compare/Annotation.h"
+#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/PngReader.h"
+#include "vellaro-diff/io/PngWriter.h"
 
 namespace {
 
 class VellaroDiff : public DiffCommandTest {};
+
+// Sets a pixel to a grey level, opaque.
+void Paint(Picture* p, int32_t x, int32_t y, uint8_t value)
+{
+    uint8_t* d = p->Pixel(x, y);
+    d[0] = d[1] = d[2] = value;
+    d[3] = 255;
+}
 
 // A capture with two left-brighter blocks, one right-brighter block and a
 // one-pixel line, in a window 800 x 600.
@@ -57,12 +66,15 @@ TEST_F(VellaroDiff, PrintsSortedRegionsForEveryBmpKind)
 
 TEST_F(VellaroDiff, JsonOutput)
 {
-    const RunResult r = Run(Save("capture.bmp", ExampleCapture().Bmp24()) + " --json");
+    const std::string capture = Save("capture.bmp", ExampleCapture().Bmp24());
+    const RunResult r = Run(capture + " --json");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
-              "{\"regions\":[{\"left\":20,\"top\":30,\"right\":29,\"bottom\":37,\"area\":63,"
-              "\"click\":{\"x\":34,\"y\":219}},{\"left\":200,\"top\":100,\"right\":205,\"bottom\":105,"
-              "\"area\":25,\"click\":{\"x\":212,\"y\":288}}]}\n");
+              "{\"version\":1,\"rule\":\"assistant\",\"capture\":{\"path\":\"" + capture +
+                  "\",\"width\":800,\"height\":600},\"different\":true,"
+                  "\"regions\":[{\"left\":20,\"top\":30,\"right\":29,\"bottom\":37,\"area\":63,"
+                  "\"click\":{\"x\":34,\"y\":219}},{\"left\":200,\"top\":100,\"right\":205,\"bottom\":105,"
+                  "\"area\":25,\"click\":{\"x\":212,\"y\":288}}]}\n");
 }
 
 TEST_F(VellaroDiff, WritesPlanesAndOverlay)
@@ -130,14 +142,10 @@ TEST_F(VellaroDiff, BadInputsFailCleanly)
         const char* says;
     };
     const BadCase cases[] = {
-        {"small.bmp", small.Bmp24(), "too small"},
-        {"truncated.bmp", truncated, "truncated"},
-        {"depth.bmp", eightBit, "bit depth"},
-        {"rle.bmp", rle, "compression"},
-        {"huge.bmp", huge, "absurd"},
-        {"offset.bmp", badOffset, "truncated"},
-        {"text.bmp", notBmp, "not a BMP"},
-        {"empty.bmp", {}, "not a BMP"},
+        {"small.bmp", small.Bmp24(), "too small"}, {"truncated.bmp", truncated, "truncated"},
+        {"depth.bmp", eightBit, "bit depth"},      {"rle.bmp", rle, "compression"},
+        {"huge.bmp", huge, "too large"},           {"offset.bmp", badOffset, "truncated"},
+        {"text.bmp", notBmp, "not a BMP"},         {"empty.bmp", {}, "not a BMP"},
     };
     for (const BadCase& bc : cases) {
         const std::string path = Save(bc.name, bc.data);
@@ -167,34 +175,40 @@ TEST_F(VellaroDiff, UnwritableOutputLeavesNothingBehind)
     EXPECT_FALSE(Exists(Path("m.pgm.part")));
 }
 
+// A part of a capture's window, as a picture of its own.
+Picture WindowPart(const CaptureBuilder& c, int32_t x0, int32_t y0, int32_t width, int32_t height)
+{
+    Picture p = NewPicture(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const Bgr px = c.WindowPixel(x0 + x, y0 + y);
+            uint8_t* d = p.Pixel(x, y);
+            d[0] = px.r;
+            d[1] = px.g;
+            d[2] = px.b;
+            d[3] = 255;
+        }
+    }
+    return p;
+}
+
 // One of the two pictures of a capture, as a picture of its own.
 Picture CutPicture(const CaptureBuilder& c, bool right)
 {
     const PixelRect window{0, 0, c.width(), c.height()};
     const PixelPoint origin =
         right ? RightPictureOrigin(window, kGameLayout) : LeftPictureOrigin(window, kGameLayout);
-    Picture p;
-    p.width = kGameLayout.width;
-    p.height = kGameLayout.height;
-    p.bgr.resize(static_cast<size_t>(p.width) * p.height * 3);
-    for (int32_t y = 0; y < p.height; ++y) {
-        for (int32_t x = 0; x < p.width; ++x) {
-            const Bgr px = c.WindowPixel(origin.x + x, origin.y + y);
-            uint8_t* d = p.Pixel(x, y);
-            d[0] = px.b;
-            d[1] = px.g;
-            d[2] = px.r;
-        }
-    }
-    return p;
+    return WindowPart(c, origin.x, origin.y, kGameLayout.width, kGameLayout.height);
 }
 
 Picture Plain(int32_t width, int32_t height, uint8_t value)
 {
-    Picture p;
-    p.width = width;
-    p.height = height;
-    p.bgr.assign(static_cast<size_t>(width) * height * 3, value);
+    Picture p = NewPicture(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            Paint(&p, x, y, value);
+        }
+    }
     return p;
 }
 
@@ -202,8 +216,16 @@ Picture Plain(int32_t width, int32_t height, uint8_t value)
 // (8 bits a channel; `alpha` for every pixel of an RGBA file).
 std::vector<uint8_t> PngOfKind(const Picture& p, int colorType, bool interlaced, uint8_t alpha)
 {
-    return pngkinds::Encode(pngkinds::FromPicture(p, alpha),
-                            pngkinds::Kind{"", colorType, 8, interlaced, false});
+    pngkinds::Rgba rgba = pngkinds::FromPicture(p);
+    for (size_t i = 3; i < rgba.pixels.size(); i += 4) {
+        rgba.pixels[i] = alpha;
+    }
+    return pngkinds::Encode(rgba, pngkinds::Kind{"", colorType, 8, interlaced, false});
+}
+
+bool SamePixels(const Picture& a, const Picture& b)
+{
+    return pngkinds::FromPicture(a).pixels == pngkinds::FromPicture(b).pixels;
 }
 
 TEST(PngReading, EveryKindOfFileGivesThePicturesColors)
@@ -212,7 +234,7 @@ TEST(PngReading, EveryKindOfFileGivesThePicturesColors)
     Picture grey = Plain(37, 23, 0);
     for (int32_t y = 0; y < grey.height; ++y) {
         for (int32_t x = 0; x < grey.width; ++x) {
-            std::fill(grey.Pixel(x, y), grey.Pixel(x, y) + 3, static_cast<uint8_t>(x * 7 + y * 3));
+            Paint(&grey, x, y, static_cast<uint8_t>(x * 7 + y * 3));
         }
     }
     struct Kind {
@@ -226,17 +248,19 @@ TEST(PngReading, EveryKindOfFileGivesThePicturesColors)
           Kind{"grey interlaced", PNG_COLOR_TYPE_GRAY, true}}) {
         Picture read;
         std::string problem;
-        ASSERT_TRUE(DecodePng(PngOfKind(grey, k.colorType, k.interlaced, 255), &read, &problem))
-            << k.name << problem;
+        const std::vector<uint8_t> file = PngOfKind(grey, k.colorType, k.interlaced, 255);
+        ASSERT_TRUE(DecodePng(file.data(), file.size(), &read, &problem)) << k.name << problem;
         EXPECT_EQ(read.width, grey.width) << k.name;
         EXPECT_EQ(read.height, grey.height) << k.name;
-        EXPECT_TRUE(read.bgr == grey.bgr) << k.name;
+        EXPECT_TRUE(SamePixels(read, grey)) << k.name;
     }
-    // Transparent pixels are laid on black.
+    // Transparent pixels keep their colours and their alpha.
     Picture clear;
     std::string problem;
-    ASSERT_TRUE(DecodePng(PngOfKind(grey, PNG_COLOR_TYPE_RGB_ALPHA, false, 0), &clear, &problem)) << problem;
-    EXPECT_TRUE(std::all_of(clear.bgr.begin(), clear.bgr.end(), [](uint8_t v) { return v == 0; }));
+    const std::vector<uint8_t> file = PngOfKind(grey, PNG_COLOR_TYPE_RGB_ALPHA, false, 0);
+    ASSERT_TRUE(DecodePng(file.data(), file.size(), &clear, &problem)) << problem;
+    EXPECT_EQ(clear.Pixel(5, 4)[0], grey.Pixel(5, 4)[0]);
+    EXPECT_EQ(clear.Pixel(5, 4)[3], 0);
 }
 
 // The same regions as the capture's, with click points in picture coordinates:
@@ -262,10 +286,23 @@ TEST_F(VellaroDiff, TwoPicturesGiveTheCapturesRegionsFromEveryFileKind)
         EXPECT_EQ(r.out, kExamplePairText) << k.left << " " << k.right;
         EXPECT_EQ(r.err, "");
     }
-    // The capture itself as PNG: the one-capture form reads it the same.
-    const RunResult png = Run(Save("capture.png", PictureOf(CaptureImage{800, 600, c.PackedDib()})));
+    // The capture itself as PNG: the one-capture form reads it the same, and
+    // with every pixel half transparent it reads it laid on black, as the
+    // game's rule lays alpha.
+    const Picture window = WindowPart(c, 0, 0, 800, 600);
+    const RunResult png = Run(Save("capture.png", window));
     EXPECT_EQ(png.status, 1) << png.err;
     EXPECT_EQ(png.out, kExampleText);
+    Picture translucent = window, onBlack = window;
+    for (int32_t y = 0; y < 600; ++y) {
+        for (int32_t x = 0; x < 800; ++x) {
+            translucent.Pixel(x, y)[3] = 128;
+            for (int ch = 0; ch < 3; ++ch) {
+                onBlack.Pixel(x, y)[ch] = static_cast<uint8_t>((window.Pixel(x, y)[ch] * 128 + 127) / 255);
+            }
+        }
+    }
+    EXPECT_EQ(Run(Save("translucent.png", translucent)).out, Run(Save("on-black.png", onBlack)).out);
 }
 
 TEST_F(VellaroDiff, ExitStatusSaysWhetherRegionsWereFound)
@@ -274,13 +311,14 @@ TEST_F(VellaroDiff, ExitStatusSaysWhetherRegionsWereFound)
     Picture brighter = same;
     for (int32_t y = 10; y < 20; ++y) {
         for (int32_t x = 30; x < 40; ++x) {
-            std::fill(brighter.Pixel(x, y), brighter.Pixel(x, y) + 3, 200);
+            Paint(&brighter, x, y, 200);
         }
     }
     const RunResult none =
         Run("--rule assistant " + Save("a.png", same) + " " + Save("b.png", same) + " --json");
     EXPECT_EQ(none.status, 0) << none.err;
-    EXPECT_EQ(none.out, "{\"regions\":[]}\n");
+    EXPECT_NE(none.out.find("\"rule\":\"assistant\",\"left\":{\"path\":"), std::string::npos) << none.out;
+    EXPECT_NE(none.out.find("\"different\":false,\"regions\":[]}\n"), std::string::npos) << none.out;
     // Only the left picture being brighter counts: the other way round is no difference.
     const RunResult found = Run("--rule assistant " + Save("c.png", brighter) + " " + Save("d.png", same));
     EXPECT_EQ(found.status, 1) << found.err;
@@ -290,7 +328,7 @@ TEST_F(VellaroDiff, ExitStatusSaysWhetherRegionsWereFound)
     Picture wide = Plain(5000, 12, 90);
     for (int32_t y = 3; y < 9; ++y) {
         for (int32_t x = 4990; x < 4996; ++x) {
-            std::fill(wide.Pixel(x, y), wide.Pixel(x, y) + 3, 250);
+            Paint(&wide, x, y, 250);
         }
     }
     const RunResult wideRun =
@@ -314,11 +352,11 @@ TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
     std::vector<uint8_t> overLimit;
     ASSERT_TRUE(EncodePng(Plain(kMaxPictureSide + 1, 1, 0), &overLimit));
     // A BMP header of 10000 x 10000 pixels over no pixel data at all.
-    std::vector<uint8_t> hugeBmp = EncodeBmp24(1, 1, {0, 0, 0});
+    std::vector<uint8_t> hugeBmp = EncodeBmp(Plain(1, 1, 0));
     hugeBmp.resize(54);
     hugeBmp[18] = hugeBmp[22] = 0x10;
     hugeBmp[19] = hugeBmp[23] = 0x27;
-    std::vector<uint8_t> zeroWide = EncodeBmp24(1, 1, {0, 0, 0});
+    std::vector<uint8_t> zeroWide = EncodeBmp(Plain(1, 1, 0));
     zeroWide[18] = 0;  // biWidth 0
     struct Case {
         const char* name;
@@ -326,7 +364,7 @@ TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
         const char* says;
     };
     const Case cases[] = {
-        {"other-size.bmp", EncodeBmp24(41, 30, std::vector<uint8_t>(41 * 30 * 3, 0)), "differs"},
+        {"other-size.bmp", EncodeBmp(Plain(41, 30, 0)), "differs"},
         {"truncated.png", truncated, "unreadable PNG"},
         {"zero.bmp", zeroWide, "absurd"},
         {"wide.png", overLimit, "too large"},
@@ -364,15 +402,15 @@ TEST_F(VellaroDiff, AnnotatedPictureBoxesEveryRegionAndLeavesTheRestAlone)
     const std::string file = Slurp(Path("a.png"));
     Picture annotated;
     std::string problem;
-    ASSERT_TRUE(DecodePng(std::vector<uint8_t>(file.begin(), file.end()), &annotated, &problem)) << problem;
+    ASSERT_TRUE(DecodePng(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &annotated, &problem))
+        << problem;
     ASSERT_EQ(annotated.width, left.width);
     ASSERT_EQ(annotated.height, left.height);
     auto isMark = [&](int32_t x, int32_t y) {
         return std::equal(annotated.Pixel(x, y), annotated.Pixel(x, y) + 3, kAnnotationColor);
     };
     auto unchanged = [&](int32_t x, int32_t y) {
-        return std::equal(annotated.Pixel(x, y), annotated.Pixel(x, y) + 3,
-                          left.bgr.data() + (y * left.width + x) * 3);
+        return std::equal(annotated.Pixel(x, y), annotated.Pixel(x, y) + 4, left.Pixel(x, y));
     };
     // Region 20..29 x 30..37: a box one pixel outside it on every side, the
     // region's own corner as it was, the click point crossed.
@@ -387,7 +425,8 @@ TEST_F(VellaroDiff, AnnotatedPictureBoxesEveryRegionAndLeavesTheRestAlone)
     // The mark image as PNG holds the same as the PGM form.
     const std::string pngMarks = Slurp(Path("m.png"));
     Picture marks;
-    ASSERT_TRUE(DecodePng(std::vector<uint8_t>(pngMarks.begin(), pngMarks.end()), &marks, &problem));
+    ASSERT_TRUE(
+        DecodePng(reinterpret_cast<const uint8_t*>(pngMarks.data()), pngMarks.size(), &marks, &problem));
     EXPECT_EQ(marks.Pixel(20, 30)[0], 0);
     EXPECT_EQ(marks.Pixel(19, 30)[0], 255);
     EXPECT_EQ(Slurp(Path("d.pgm")).substr(0, 15), "P5\n381 286\n255\n");

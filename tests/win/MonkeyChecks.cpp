@@ -7,8 +7,8 @@
 #include "app/Resource.h"
 #include "tests/win/CompositeCheck.h"
 #include "tests/win/Monkey.h"
-#include "tools/vellaro-diff/BmpReader.h"
-#include "tools/vellaro-diff/PictureFile.h"
+#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/PictureFile.h"
 
 using namespace desktop;
 
@@ -27,7 +27,7 @@ std::string SaveImages(const std::vector<std::pair<const char*, ScreenImage>>& i
     for (const auto& image : images) {
         if (image.second.width > 0) {
             WriteFileBytes(prefix + "-" + image.first + ".bmp",
-                           EncodeBmp24(image.second.width, image.second.height, image.second.bgr));
+                           EncodeBmpFromBgr(image.second.width, image.second.height, image.second.bgr.data()));
         }
     }
     return prefix + "-*.bmp";

@@ -10,8 +10,8 @@
 
 #include "app/Resource.h"
 #include "tests/win/DesktopDriver.h"
-#include "tools/vellaro-diff/BmpReader.h"
-#include "tools/vellaro-diff/PictureFile.h"
+#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/PictureFile.h"
 
 using namespace desktop;
 
@@ -22,7 +22,7 @@ bool SaveBmp(const ScreenImage& image, const std::string& path)
     if (image.width <= 0 || image.height <= 0) {
         return false;
     }
-    return WriteFileBytes(path, EncodeBmp24(image.width, image.height, image.bgr));
+    return WriteFileBytes(path, EncodeBmpFromBgr(image.width, image.height, image.bgr.data()));
 }
 
 RECT Union(const RECT& a, const RECT& b)

@@ -4,19 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "tools/vellaro-diff/PictureFile.h"
-#include "tools/vellaro-diff/PngCodec.h"
+#include "vellaro-diff/io/PictureFile.h"
+#include "vellaro-diff/io/PngWriter.h"
 
 namespace {
 
 bool Convert(const std::string& bmpPath)
 {
-    std::vector<uint8_t> file;
     Picture picture;
     std::string problem;
     std::vector<uint8_t> png;
-    if (!ReadFileBytes(bmpPath, &file, &problem) || !ReadPicture(file, &picture, &problem) ||
-        !EncodePng(picture, &png, PngCompression::kSmall)) {
+    if (!LoadPicture(bmpPath, &picture, &problem) || !EncodePng(picture, &png, PngCompression::kSmall)) {
         if (problem.empty()) {
             problem = "cannot encode";
         }

@@ -1,0 +1,122 @@
+# vellaro-diff: the library in three layers, each a folder, arrows pointing
+# down only (scripts/check-layers.py checks them):
+#   cli/      the command: options, the one way through every form, batch, report
+#   api/      the C interface (vellaro_diff.h) the command and the Node package use
+#   compare/  both rules, their settings, regions and the pictures they draw
+#   io/       PNG and BMP into the one picture type, and back
+# over the analysis core (analysis/), which does the game's rule bit for bit.
+
+set(VELLARO_DIFF_LIBRARY_SOURCES
+  vellaro-diff/io/BmpCodec.cpp
+  vellaro-diff/io/Deflate.cpp
+  vellaro-diff/io/Picture.cpp
+  vellaro-diff/io/PictureFile.cpp
+  vellaro-diff/io/PngFilters.cpp
+  vellaro-diff/io/PngReader.cpp
+  vellaro-diff/io/PngWriter.cpp
+  vellaro-diff/compare/Annotation.cpp
+  vellaro-diff/compare/AntiAliasing.cpp
+  vellaro-diff/compare/AssistantRule.cpp
+  vellaro-diff/compare/ColorRegions.cpp
+  vellaro-diff/compare/ColorRule.cpp
+  vellaro-diff/compare/DiffPicture.cpp
+  vellaro-diff/compare/JsonReport.cpp
+  vellaro-diff/api/VellaroDiff.cpp
+)
+set(VELLARO_DIFF_CLI_SOURCES
+  vellaro-diff/cli/BatchForm.cpp
+  vellaro-diff/cli/HtmlReport.cpp
+  vellaro-diff/cli/Options.cpp
+  vellaro-diff/cli/OutputFiles.cpp
+  vellaro-diff/cli/ResultText.cpp
+  vellaro-diff/cli/Run.cpp
+  vellaro-diff/cli/SingleForm.cpp
+)
+
+add_library(vellaro_diff STATIC ${VELLARO_DIFF_LIBRARY_SOURCES})
+target_link_libraries(vellaro_diff PUBLIC vellaro_core)
+# Row filters and pixel loops run over every byte of a picture.
+set_source_files_properties(vellaro-diff/io/PngFilters.cpp vellaro-diff/io/PngReader.cpp
+  vellaro-diff/compare/ColorRule.cpp vellaro-diff/compare/AntiAliasing.cpp vellaro-diff/compare/DiffPicture.cpp
+  PROPERTIES COMPILE_OPTIONS -O3)
+
+# WebAssembly (WASI) has no threads: every band and both pictures run on
+# the one thread there.
+if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  target_compile_definitions(vellaro_diff PUBLIC VELLARO_NO_THREADS)
+else()
+  find_package(Threads REQUIRED)
+  target_link_libraries(vellaro_diff PUBLIC Threads::Threads)
+endif()
+
+# The deflate library: libdeflate everywhere the comparer is packaged, so
+# that every platform writes the same bytes. Built from Debian's source of
+# it where Debian has no build for the target (VELLARO_DEFLATE_SOURCE, made
+# by scripts/deflate-source.sh), else Debian's static archive; without
+# either (the Windows test trees) the library reads and writes BMP only.
+# VELLARO_DEFLATE=zlib builds on zlib instead, for measuring the two.
+set(VELLARO_DEFLATE "libdeflate" CACHE STRING "libdeflate, zlib or none")
+set(VELLARO_DEFLATE_SOURCE "" CACHE PATH "libdeflate's source, to build it for the target")
+if(VELLARO_DEFLATE STREQUAL "zlib")
+  find_package(ZLIB REQUIRED)
+  target_compile_definitions(vellaro_diff PRIVATE VELLARO_DEFLATE_ZLIB)
+  target_link_libraries(vellaro_diff PUBLIC ZLIB::ZLIB)
+elseif(VELLARO_DEFLATE STREQUAL "libdeflate" AND VELLARO_DEFLATE_SOURCE)
+  file(GLOB VELLARO_DEFLATE_C ${VELLARO_DEFLATE_SOURCE}/lib/*.c ${VELLARO_DEFLATE_SOURCE}/lib/x86/*.c
+       ${VELLARO_DEFLATE_SOURCE}/lib/arm/*.c)
+  add_library(vellaro_libdeflate STATIC ${VELLARO_DEFLATE_C})
+  target_include_directories(vellaro_libdeflate SYSTEM PUBLIC ${VELLARO_DEFLATE_SOURCE})
+  target_compile_options(vellaro_libdeflate PRIVATE -O2 -w)
+  target_compile_definitions(vellaro_diff PRIVATE VELLARO_DEFLATE_LIBDEFLATE)
+  target_link_libraries(vellaro_diff PUBLIC vellaro_libdeflate)
+elseif(VELLARO_DEFLATE STREQUAL "libdeflate" AND NOT WIN32)
+  find_path(VELLARO_DEFLATE_INCLUDE libdeflate.h REQUIRED)
+  # From its static archive where Debian has it: the tool is then one file
+  # that starts in half the time.
+  find_library(VELLARO_DEFLATE_ARCHIVE NAMES libdeflate.a)
+  find_library(VELLARO_DEFLATE_LIBRARY NAMES deflate REQUIRED)
+  target_include_directories(vellaro_diff SYSTEM PRIVATE ${VELLARO_DEFLATE_INCLUDE})
+  target_compile_definitions(vellaro_diff PRIVATE VELLARO_DEFLATE_LIBDEFLATE)
+  if(VELLARO_DEFLATE_ARCHIVE)
+    target_link_libraries(vellaro_diff PUBLIC ${VELLARO_DEFLATE_ARCHIVE})
+  else()
+    target_link_libraries(vellaro_diff PUBLIC ${VELLARO_DEFLATE_LIBRARY})
+  endif()
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  # The library as a WebAssembly module without a main: the C interface and
+  # the allocator are its exports.
+  add_executable(vellaro-diff-wasm vellaro-diff/api/WasmExports.c)
+  target_link_libraries(vellaro-diff-wasm PRIVATE vellaro_diff)
+  set_target_properties(vellaro-diff-wasm PROPERTIES OUTPUT_NAME vellaro_diff SUFFIX ".wasm"
+                                                     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINKER_LANGUAGE CXX)
+  target_link_options(vellaro-diff-wasm PRIVATE -mexec-model=reactor
+    -Wl,--export=vd_default_options -Wl,--export=vd_compare_memory -Wl,--export=vd_compare_files
+    -Wl,--export=vd_free_result -Wl,--export=vd_version -Wl,--export=vd_reads_png
+    -Wl,--export=malloc -Wl,--export=free)
+  return()
+endif()
+
+add_library(vellaro_diff_cli STATIC ${VELLARO_DIFF_CLI_SOURCES})
+target_link_libraries(vellaro_diff_cli PUBLIC vellaro_diff)
+add_executable(vellaro-diff vellaro-diff/cli/Main.cpp)
+target_link_libraries(vellaro-diff PRIVATE vellaro_diff_cli)
+set_target_properties(vellaro-diff PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ)
+  # A whole process is most of what a small pair costs: no loader work, and
+  # one file that runs on any Linux (glibc or musl) or Windows as it is.
+  target_link_options(vellaro-diff PRIVATE -static)
+endif()
+
+# The C interface's own tests, in C.
+add_executable(vellaro_diff_c_tests tests/c/VellaroDiffCTest.c)
+target_link_libraries(vellaro_diff_c_tests PRIVATE vellaro_diff)
+# A C program over a C++ library: linked by the C++ driver for its runtime.
+set_target_properties(vellaro_diff_c_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                                                      LINKER_LANGUAGE CXX)
+if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ)
+  target_link_options(vellaro_diff_c_tests PRIVATE -static)
+endif()
+add_test(NAME diff.c_api COMMAND vellaro_diff_c_tests)
+set_tests_properties(diff.c_api PROPERTIES LABELS "native;diff")

@@ -1,0 +1,413 @@
+// The C interface over the library: load the pair, run the rule, draw what
+// was asked for, and hand back one block the caller frees.
+#include "vellaro-diff/api/vellaro_diff.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vellaro-diff/compare/AssistantRule.h"
+#include "vellaro-diff/compare/Bands.h"
+#include "vellaro-diff/compare/ColorRule.h"
+#include "vellaro-diff/compare/DiffPicture.h"
+#include "vellaro-diff/compare/JsonReport.h"
+#include "vellaro-diff/io/Deflate.h"
+#include "vellaro-diff/io/PictureFile.h"
+#include "vellaro-diff/io/PngWriter.h"
+
+namespace {
+
+const char kVersion[] = "1.0.0";
+
+// Encoded pictures together at least this large are read and compared on
+// all cores; smaller pairs on one thread, where starting threads would cost
+// more than they save.
+constexpr uint64_t kParallelBytes = 256u << 10;
+
+// The result and everything its pointers point into.
+struct OwnedResult : vd_result {
+    std::string problemText;
+    std::vector<vd_region> regionList;
+    std::string jsonText;
+    std::vector<uint8_t> pictures[5];
+};
+
+// One input: a file, or encoded bytes in memory.
+struct Source {
+    const char* path = nullptr;
+    const void* data = nullptr;
+    size_t size = 0;
+
+    bool Given() const { return path != nullptr || data != nullptr; }
+    uint64_t Bytes() const { return path != nullptr ? FileSize(path) : size; }
+    bool Load(Picture* picture, std::string* problem) const
+    {
+        if (path == nullptr) {
+            return DecodePicture(static_cast<const uint8_t*>(data), size, picture, problem);
+        }
+        std::vector<uint8_t> file;
+        return ReadFileBytes(path, &file, problem) && DecodePictureFile(&file, picture, problem);
+    }
+};
+
+struct Inputs {
+    Source left, right, mask;
+};
+
+struct Loaded {
+    Picture left, right, mask;
+};
+
+int ThreadsFor(const vd_options& o, const Inputs& in)
+{
+    if (o.threads > 0) {
+        return o.threads;
+    }
+    return in.left.Bytes() + in.right.Bytes() >= kParallelBytes ? HardwareThreads() : 1;
+}
+
+OwnedResult* Trouble(OwnedResult* r, int input, const std::string& problem)
+{
+    r->status = VD_TROUBLE;
+    r->trouble_input = input;
+    r->problemText = problem;
+    r->problem = r->problemText.c_str();
+    return r;
+}
+
+int InputCode(Input input)
+{
+    switch (input) {
+    case Input::kLeft:
+        return VD_INPUT_LEFT;
+    case Input::kRight:
+        return VD_INPUT_RIGHT;
+    case Input::kMask:
+        return VD_INPUT_MASK;
+    default:
+        return VD_INPUT_NONE;
+    }
+}
+
+// Reads the inputs, the two pictures at once on large pairs.
+bool LoadAll(const Inputs& in, int threads, Loaded* out, OwnedResult* r)
+{
+    std::string leftProblem, rightProblem, maskProblem;
+    bool leftOk = false, rightOk = true;
+    BothAtOnce(
+        threads > 1 && in.right.Given(), [&] { leftOk = in.left.Load(&out->left, &leftProblem); },
+        [&] { rightOk = !in.right.Given() || in.right.Load(&out->right, &rightProblem); });
+    if (!leftOk) {
+        Trouble(r, VD_INPUT_LEFT, leftProblem);
+        return false;
+    }
+    if (!rightOk) {
+        Trouble(r, VD_INPUT_RIGHT, rightProblem);
+        return false;
+    }
+    if (in.mask.Given() && !in.mask.Load(&out->mask, &maskProblem)) {
+        Trouble(r, VD_INPUT_MASK, maskProblem);
+        return false;
+    }
+    return true;
+}
+
+// Keeps an encoded picture in the result.
+bool Keep(OwnedResult* r, vd_bytes* slot, std::vector<uint8_t> bytes)
+{
+    std::vector<uint8_t>& kept = r->pictures[slot - &r->diff];
+    kept = std::move(bytes);
+    slot->data = kept.data();
+    slot->size = kept.size();
+    return true;
+}
+
+bool FormatAllowed(int format, bool grey)
+{
+    return format == VD_FORMAT_NONE || format == VD_FORMAT_PNG ||
+           (grey ? format == VD_FORMAT_PGM : format == VD_FORMAT_BMP);
+}
+
+PictureFormat FormatOf(int format)
+{
+    return format == VD_FORMAT_PNG   ? PictureFormat::kPng
+           : format == VD_FORMAT_PGM ? PictureFormat::kPgm
+                                     : PictureFormat::kBmp;
+}
+
+// Draws `picture` into `slot` when `format` asks for it.
+bool Draw(OwnedResult* r, vd_bytes* slot, int format, const Picture& picture)
+{
+    std::vector<uint8_t> bytes;
+    return EncodePicture(picture, FormatOf(format), &bytes) && Keep(r, slot, std::move(bytes));
+}
+
+bool DrawPlane(OwnedResult* r, vd_bytes* slot, int format, const AssistantResult& result,
+               const PixelBytes& plane)
+{
+    std::vector<uint8_t> bytes;
+    const PixelBytes rows = PlaneTopDown(plane, result);
+    return EncodeGrayPicture(rows.data(), result.layout.width, result.layout.height, FormatOf(format),
+                             &bytes) &&
+           Keep(r, slot, std::move(bytes));
+}
+
+ColorSettings ColorSettingsOf(const vd_options& o)
+{
+    ColorSettings s;
+    s.threshold = o.threshold;
+    s.includeAntiAliased = o.include_anti_aliased != 0;
+    s.antiAliasRule = o.count_moved_edges != 0 ? AntiAliasRule::kEdgeNotMoved : AntiAliasRule::kEdge;
+    s.gap = o.gap;
+    s.minPixels = o.min_pixels;
+    for (size_t i = 0; i < o.ignore_count; ++i) {
+        s.ignored.push_back(IgnoredRect{o.ignore[i].x, o.ignore[i].y, o.ignore[i].width, o.ignore[i].height});
+    }
+    s.sameSize = o.same_size != 0;
+    return s;
+}
+
+OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& pictures, int threads,
+                          OwnedResult* r)
+{
+    const ColorSettings settings = ColorSettingsOf(o);
+    const Picture* mask = in.mask.Given() ? &pictures.mask : nullptr;
+    InputTrouble trouble;
+    if (!ColorInputsFit(pictures.left, pictures.right, mask, settings, &trouble)) {
+        return Trouble(r, InputCode(trouble.input), trouble.problem);
+    }
+    const ColorResult result = CompareColors(pictures.left, pictures.right, mask, settings, threads);
+    r->status = result.Different() ? VD_DIFFERENT : VD_SAME;
+    r->compared_pixels = result.comparedPixels;
+    r->different_pixels = result.comparison.differentPixels;
+    r->anti_aliased_pixels = result.comparison.antiAliasedPixels;
+    r->different_percent = result.DifferentPercent();
+    for (const ColorRegion& g : result.regions) {
+        r->regionList.push_back(vd_region{static_cast<int>(g.kind), g.left, g.top, g.right, g.bottom,
+                                          g.pixels, g.clickX, g.clickY, g.maxDistance, g.meanDistance});
+    }
+    r->jsonText =
+        ColorJson(result, settings, JsonInput{in.left.path, pictures.left.width, pictures.left.height},
+                  JsonInput{in.right.path, pictures.right.width, pictures.right.height},
+                  in.mask.Given() ? (in.mask.path != nullptr ? in.mask.path : "") : nullptr);
+    // What is no longer needed goes before the pictures are drawn.
+    pictures.mask = Picture();
+    if (o.diff_format != VD_FORMAT_NONE) {
+        IndexedPicture diff = DiffPicture(pictures.left, pictures.right, result.comparison, threads);
+        pictures.right = Picture();
+        std::vector<uint8_t> bytes;
+        const bool encoded = o.diff_format == VD_FORMAT_PNG
+                                 ? EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette,
+                                                    diff.colors, &bytes)
+                                 : EncodePicture(PictureOfIndexed(diff), PictureFormat::kBmp, &bytes);
+        if (!encoded || !Keep(r, &r->diff, std::move(bytes))) {
+            return Trouble(r, VD_INPUT_NONE, "cannot encode the difference picture");
+        }
+    }
+    if (o.annotated_format != VD_FORMAT_NONE &&
+        !Draw(r, &r->annotated, o.annotated_format, AnnotatedPicture(pictures.left, result.regions))) {
+        return Trouble(r, VD_INPUT_NONE, "cannot encode the annotated picture");
+    }
+    return r;
+}
+
+OwnedResult* RunAssistantRule(const vd_options& o, const Inputs& in, const Loaded& pictures, OwnedResult* r)
+{
+    const bool capture = !in.right.Given();
+    InputTrouble trouble;
+    if (!(capture ? CaptureFits(pictures.left, &trouble)
+                  : AssistantPairFits(pictures.left, pictures.right, &trouble))) {
+        return Trouble(r, InputCode(trouble.input), trouble.problem);
+    }
+    const bool keepMap = o.diffmap_format != VD_FORMAT_NONE;
+    const AssistantResult result = capture ? AnalyzeCapture(pictures.left, keepMap)
+                                           : AnalyzePair(pictures.left, pictures.right, keepMap);
+    r->status = result.regions.empty() ? VD_SAME : VD_DIFFERENT;
+    for (const DiffRegion& g : result.regions) {
+        const PixelPoint click = result.Click(g);
+        r->regionList.push_back(vd_region{VD_CHANGED, g.left, g.top, g.right, g.bottom,
+                                          static_cast<uint64_t>(g.area), click.x, click.y, 0, 0});
+    }
+    const JsonInput left{in.left.path, pictures.left.width, pictures.left.height};
+    const JsonInput right{in.right.path, pictures.right.width, pictures.right.height};
+    r->jsonText = AssistantJson(result, left, capture ? nullptr : &right);
+    if ((o.marks_format != VD_FORMAT_NONE &&
+         !DrawPlane(r, &r->marks, o.marks_format, result, result.marks)) ||
+        (keepMap && !DrawPlane(r, &r->diffmap, o.diffmap_format, result, result.diffMap))) {
+        return Trouble(r, VD_INPUT_NONE, "cannot encode a plane");
+    }
+    if (o.overlay_format != VD_FORMAT_NONE || o.annotated_format != VD_FORMAT_NONE) {
+        const Picture leftPicture = AssistantLeftPicture(pictures.left, result);
+        if ((o.overlay_format != VD_FORMAT_NONE &&
+             !Draw(r, &r->overlay, o.overlay_format, OverlayComposite(leftPicture, result))) ||
+            (o.annotated_format != VD_FORMAT_NONE &&
+             !Draw(r, &r->annotated, o.annotated_format, AnnotatedAssistantPicture(leftPicture, result)))) {
+            return Trouble(r, VD_INPUT_NONE, "cannot encode a picture");
+        }
+    }
+    return r;
+}
+
+// The options make sense together; else the problem.
+bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
+{
+    const bool color = o.rule == VD_RULE_COLOR;
+    if (o.rule != VD_RULE_COLOR && o.rule != VD_RULE_ASSISTANT) {
+        *problem = "unknown rule";
+    } else if (!(o.threshold >= 0 && o.threshold <= 1)) {
+        *problem = "the threshold is not a number from 0 to 1";
+    } else if (o.gap < 0 || o.gap > 1000) {
+        *problem = "the gap is not a whole number of pixels from 0 to 1000";
+    } else if (o.ignore_count > 0 && o.ignore == nullptr) {
+        *problem = "ignored rectangles are counted but not given";
+    } else if (color && !in.right.Given()) {
+        *problem = "the colour rule compares two pictures";
+    } else if (!FormatAllowed(o.diff_format, false) || !FormatAllowed(o.annotated_format, false) ||
+               !FormatAllowed(o.overlay_format, false) || !FormatAllowed(o.marks_format, true) ||
+               !FormatAllowed(o.diffmap_format, true)) {
+        *problem = "a picture is asked for in a form it does not have";
+    } else if (color && (o.marks_format || o.diffmap_format || o.overlay_format)) {
+        *problem = "the marks, the difference map and the overlay belong to the game's rule";
+    } else if (!color && (o.diff_format || in.mask.Given())) {
+        *problem = "the difference picture and the mask belong to the colour rule";
+    } else if (!DeflateAvailable() &&
+               (o.diff_format == VD_FORMAT_PNG || o.annotated_format == VD_FORMAT_PNG ||
+                o.marks_format == VD_FORMAT_PNG || o.diffmap_format == VD_FORMAT_PNG ||
+                o.overlay_format == VD_FORMAT_PNG)) {
+        *problem = "this build writes BMP only";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+// Fills in what every result has.
+vd_result* Finish(OwnedResult* r, const Loaded& pictures)
+{
+    r->left_width = pictures.left.width;
+    r->left_height = pictures.left.height;
+    r->right_width = pictures.right.width;
+    r->right_height = pictures.right.height;
+    r->regions = r->regionList.data();
+    r->region_count = r->regionList.size();
+    r->json = r->status == VD_TROUBLE ? nullptr : r->jsonText.c_str();
+    r->json_size = r->status == VD_TROUBLE ? 0 : r->jsonText.size();
+    return r;
+}
+
+vd_result* Compare(const Inputs& in, const vd_options* given)
+{
+    OwnedResult* r = new OwnedResult();
+    vd_options o;
+    vd_default_options(&o);
+    if (given != nullptr) {
+        // A caller built against an older, shorter struct keeps the defaults
+        // of the fields it does not know.
+        if (given->size < sizeof(uint32_t) + sizeof(int)) {
+            return Trouble(r, VD_INPUT_NONE, "the options were not set up (vd_default_options)");
+        }
+        std::memcpy(&o, given, std::min<size_t>(given->size, sizeof(o)));
+        o.size = sizeof(o);
+    }
+    std::string problem;
+    if (!in.left.Given()) {
+        return Trouble(r, VD_INPUT_LEFT, "no picture given");
+    }
+    if (!CheckOptions(o, in, &problem)) {
+        return Trouble(r, VD_INPUT_NONE, problem);
+    }
+    const int threads = ThreadsFor(o, in);
+    Loaded pictures;
+    if (!LoadAll(in, threads, &pictures, r)) {
+        return r;
+    }
+    const int32_t rightWidth = pictures.right.width, rightHeight = pictures.right.height;
+    if (o.rule == VD_RULE_COLOR) {
+        RunColorRule(o, in, pictures, threads, r);
+    } else {
+        RunAssistantRule(o, in, pictures, r);
+    }
+    pictures.right.width = rightWidth;  // the right picture may be gone by now, not its size
+    pictures.right.height = rightHeight;
+    return Finish(r, pictures);
+}
+
+vd_result* Guarded(const Inputs& in, const vd_options* options)
+{
+#if defined(__cpp_exceptions)
+    try {
+        return Compare(in, options);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+#else
+    return Compare(in, options);
+#endif
+}
+
+}  // namespace
+
+extern "C" {
+
+void vd_default_options(vd_options* options)
+{
+    *options = vd_options{};
+    options->size = sizeof(vd_options);
+    options->rule = VD_RULE_COLOR;
+    options->threshold = 0.1;
+    options->gap = 4;
+    options->min_pixels = 1;
+}
+
+vd_result* vd_compare_files(const char* left, const char* right, const vd_options* options)
+{
+    Inputs in;
+    in.left.path = left;
+    in.right.path = right;
+    if (options != nullptr) {
+        in.mask.path = options->mask_path;
+        if (in.mask.path == nullptr) {
+            in.mask.data = options->mask_data;
+            in.mask.size = options->mask_size;
+        }
+    }
+    return Guarded(in, options);
+}
+
+vd_result* vd_compare_memory(const void* left, size_t left_size, const void* right, size_t right_size,
+                             const vd_options* options)
+{
+    Inputs in;
+    in.left.data = left;
+    in.left.size = left_size;
+    in.right.data = right;
+    in.right.size = right_size;
+    if (options != nullptr) {
+        in.mask.path = options->mask_path;
+        if (in.mask.path == nullptr) {
+            in.mask.data = options->mask_data;
+            in.mask.size = options->mask_size;
+        }
+    }
+    return Guarded(in, options);
+}
+
+void vd_free_result(vd_result* result)
+{
+    delete static_cast<OwnedResult*>(result);
+}
+
+const char* vd_version(void)
+{
+    return kVersion;
+}
+
+int vd_reads_png(void)
+{
+    return DeflateAvailable() ? 1 : 0;
+}
+
+}  // extern "C"

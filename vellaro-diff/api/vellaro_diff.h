@@ -1,0 +1,129 @@
+/* vellaro-diff as a library: compares two pictures (PNG or BMP, as files or
+ * as encoded bytes in memory) and says where they differ, as regions
+ * largest first, with the counts, the whole result as JSON and, on request,
+ * the pictures the command draws.
+ *
+ * Plain C, no C++ type crosses it. Every call is safe from several threads
+ * at once. A result is owned by the caller until vd_free_result.
+ *
+ *     vd_options options;
+ *     vd_default_options(&options);
+ *     options.threshold = 0.05;
+ *     options.diff_format = VD_FORMAT_PNG;
+ *     vd_result* r = vd_compare_files("before.png", "after.png", &options);
+ *     if (r == NULL) { out of memory }
+ *     else if (r->status == VD_TROUBLE) { r->problem says what, r->trouble_input which file }
+ *     else { r->different_pixels, r->regions[0 .. r->region_count), r->json, r->diff.data }
+ *     vd_free_result(r);
+ */
+#ifndef VELLARO_DIFF_H
+#define VELLARO_DIFF_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a comparison found; also the command's exit status. */
+enum { VD_SAME = 0, VD_DIFFERENT = 1, VD_TROUBLE = 2 };
+
+/* By colour: any visible change, either way (the default). By the game's
+ * rule: where the left picture is brighter, voted, grown downward; a left
+ * picture without a right one is a capture of the whole game window. */
+enum { VD_RULE_COLOR = 0, VD_RULE_ASSISTANT = 1 };
+
+/* The form of a picture asked for: none, PNG, 24-bit BMP (colour pictures)
+ * or PGM (the game's rule's grey planes). */
+enum { VD_FORMAT_NONE = 0, VD_FORMAT_PNG = 1, VD_FORMAT_BMP = 2, VD_FORMAT_PGM = 3 };
+
+/* Which input a problem is with. */
+enum { VD_INPUT_NONE = 0, VD_INPUT_LEFT = 1, VD_INPUT_RIGHT = 2, VD_INPUT_MASK = 3 };
+
+/* What a region is: pixels that differ, or part of a picture the other one
+ * does not have (pictures of different sizes). */
+enum { VD_CHANGED = 0, VD_ONLY_LEFT = 1, VD_ONLY_RIGHT = 2 };
+
+typedef struct vd_rect {
+    int32_t x, y, width, height;
+} vd_rect;
+
+typedef struct vd_options {
+    uint32_t size;            /* sizeof(vd_options), set by vd_default_options */
+    int rule;                 /* VD_RULE_COLOR */
+    double threshold;         /* 0 to 1 (0.1) */
+    int include_anti_aliased; /* count anti-aliased pixels as differences (0) */
+    int count_moved_edges;    /* an edge that moved is a change (0) */
+    int32_t gap;              /* unchanged pixels a region may bridge (4) */
+    uint64_t min_pixels;      /* smaller regions are not listed (1) */
+    const vd_rect* ignore;    /* rectangles left out */
+    size_t ignore_count;
+    int same_size;         /* pictures of different sizes are trouble (0) */
+    const char* mask_path; /* compare only where this picture is not black */
+    const void* mask_data; /* or the mask's encoded bytes */
+    size_t mask_size;
+    int diff_format;      /* colour rule: the difference picture */
+    int annotated_format; /* the left picture with its regions boxed */
+    int marks_format;     /* game's rule: the mark image (PNG or PGM) */
+    int diffmap_format;   /* game's rule: the difference map (PNG or PGM) */
+    int overlay_format;   /* game's rule: the composite the overlay shows */
+    int threads;          /* 0: one, or all cores for large pictures */
+} vd_options;
+
+typedef struct vd_bytes {
+    uint8_t* data; /* NULL when not asked for */
+    size_t size;
+} vd_bytes;
+
+typedef struct vd_region {
+    int kind;                         /* VD_CHANGED, VD_ONLY_LEFT, VD_ONLY_RIGHT */
+    int32_t left, top, right, bottom; /* inclusive box */
+    uint64_t pixels;                  /* differing pixels; the game's rule: its area */
+    int32_t click_x, click_y;         /* a pixel of the region to click */
+    double max_distance;              /* colour rule: 0 to 1 */
+    double mean_distance;
+} vd_region;
+
+typedef struct vd_result {
+    int status;          /* VD_SAME, VD_DIFFERENT or VD_TROUBLE */
+    int trouble_input;   /* with VD_TROUBLE: VD_INPUT_* */
+    const char* problem; /* with VD_TROUBLE: what is wrong, one line; else NULL */
+    int32_t left_width, left_height;
+    int32_t right_width, right_height;
+    uint64_t compared_pixels; /* colour rule: the common area less what was left out */
+    uint64_t different_pixels;
+    uint64_t anti_aliased_pixels;
+    double different_percent; /* 0 to 100 */
+    const vd_region* regions; /* largest first */
+    size_t region_count;
+    const char* json; /* the whole result, one line, as the command's --json */
+    size_t json_size;
+    vd_bytes diff, annotated, marks, diffmap, overlay;
+} vd_result;
+
+/* The defaults, with options->size set. */
+void vd_default_options(vd_options* options);
+
+/* Compares two picture files; `right` may be NULL for a capture under the
+ * game's rule. `options` may be NULL for the defaults. Returns NULL only
+ * when memory runs out. */
+vd_result* vd_compare_files(const char* left, const char* right, const vd_options* options);
+
+/* The same for encoded pictures in memory (`right` NULL for a capture). */
+vd_result* vd_compare_memory(const void* left, size_t left_size, const void* right, size_t right_size,
+                             const vd_options* options);
+
+void vd_free_result(vd_result* result);
+
+/* The library's version, "MAJOR.MINOR.PATCH". */
+const char* vd_version(void);
+
+/* Whether this build reads and writes PNG (every build but a BMP-only one). */
+int vd_reads_png(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

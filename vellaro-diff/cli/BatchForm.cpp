@@ -1,0 +1,211 @@
+#include "vellaro-diff/cli/BatchForm.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "vellaro-diff/cli/HtmlReport.h"
+#include "vellaro-diff/compare/JsonReport.h"
+#include "vellaro-diff/io/PictureFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The pictures under `dir` (PNG and BMP, by their names), by relative name.
+bool ListPictures(const std::string& dir, std::vector<std::string>* names, std::string* problem)
+{
+    std::error_code error;
+    if (!fs::is_directory(dir, error)) {
+        *problem = "not a folder";
+        return false;
+    }
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const std::string extension = Lower(it->path().extension().string());
+        if ((extension == ".png" || extension == ".bmp") && it->is_regular_file(error)) {
+            names->push_back(it->path().lexically_relative(dir).generic_string());
+        }
+    }
+    if (error) {
+        *problem = "cannot be read (" + error.message() + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string PngName(const std::string& name)
+{
+    return Lower(fs::path(name).extension().string()) == ".png" ? name : name + ".png";
+}
+
+bool WriteTo(const std::string& path, const vd_bytes& bytes)
+{
+    return WriteFileBytes(path, bytes.data, bytes.size);
+}
+
+PairStatus StatusOf(const Job& job)
+{
+    if (job.sides != Sides::kBoth) {
+        return job.sides == Sides::kOnlyLeft ? PairStatus::kOnlyLeft : PairStatus::kOnlyRight;
+    }
+    if (job.result == nullptr || job.result->status == VD_TROUBLE) {
+        return PairStatus::kTrouble;
+    }
+    return job.result->status == VD_DIFFERENT ? PairStatus::kDifferent : PairStatus::kSame;
+}
+
+std::string ProblemOf(const Job& job)
+{
+    if (job.result == nullptr) {
+        return job.left + ": out of memory";
+    }
+    const vd_result& r = *job.result;
+    return (r.trouble_input == VD_INPUT_RIGHT ? job.right : job.left) + ": " + r.problem;
+}
+
+std::string ItemJson(const BatchItem& item)
+{
+    JsonObject line;
+    line.Number("version", kJsonVersion).Text("name", item.name).Text("status", PairStatusName(item.status));
+    if (item.status == PairStatus::kTrouble) {
+        line.Text("problem", item.problem);
+    } else if (item.result != nullptr) {
+        line.Raw("result", std::string(item.result->json, item.result->json_size));
+    }
+    return line.Close() + "\n";
+}
+
+}  // namespace
+
+bool BatchForm::Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string* where, std::string* problem)
+{
+    // Every name of either folder, sorted, with what each side has.
+    std::map<std::string, int> sides;  // 1 left, 2 right, 3 both
+    for (int side = 0; side < 2; ++side) {
+        std::vector<std::string> names;
+        if (!ListPictures(m_options.inputs[side], &names, problem)) {
+            *where = m_options.inputs[side];
+            return false;
+        }
+        for (const std::string& n : names) {
+            sides[n] |= side + 1;
+        }
+    }
+    for (const auto& entry : sides) {
+        Job job;
+        job.name = entry.first;
+        job.sides = entry.second == 1   ? Sides::kOnlyLeft
+                    : entry.second == 2 ? Sides::kOnlyRight
+                                        : Sides::kBoth;
+        job.left = (fs::path(m_options.inputs[0]) / job.name).string();
+        job.right = (fs::path(m_options.inputs[1]) / job.name).string();
+        jobs->push_back(std::move(job));
+    }
+    m_items.resize(jobs->size());
+    const std::pair<const std::string*, size_t*> folders[] = {{&m_options.outDir, &m_outFolder},
+                                                              {&m_options.reportDir, &m_reportFolder}};
+    for (const auto& folder : folders) {
+        if (!folder.first->empty() && !outputs->AddFolder(*folder.first, folder.second, problem)) {
+            *where = *folder.first;
+            return false;
+        }
+    }
+    return true;
+}
+
+int BatchForm::Workers(size_t jobs) const
+{
+    return static_cast<int>(std::min<size_t>(jobs, std::max(1u, std::thread::hardware_concurrency())));
+}
+
+vd_options BatchForm::OptionsFor(const Job&) const
+{
+    vd_options options = m_options.compare;
+    options.threads = 1;  // the pairs themselves are spread over the cores
+    const bool report = !m_options.reportDir.empty();
+    options.diff_format = report || !m_options.outDir.empty() ? VD_FORMAT_PNG : VD_FORMAT_NONE;
+    options.annotated_format = report ? VD_FORMAT_PNG : VD_FORMAT_NONE;
+    return options;
+}
+
+bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, std::string* where, std::string* problem)
+{
+    BatchItem& item = m_items[index];
+    item.name = job->name;
+    item.status = StatusOf(*job);
+    if (item.status == PairStatus::kTrouble) {
+        item.problem = ProblemOf(*job);
+    } else if (job->sides == Sides::kBoth) {
+        item.result = job->result.get();
+    }
+    if (item.status != PairStatus::kDifferent) {
+        return true;
+    }
+    const vd_result& r = *job->result;
+    bool written =
+        m_options.outDir.empty() || WriteTo(outputs->Place(m_outFolder, PngName(job->name)), r.diff);
+    if (written && !m_options.reportDir.empty()) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof(prefix), "%04zu-", index + 1);
+        const std::string extension = Lower(fs::path(job->name).extension().string());
+        item.leftFile = prefix + std::string("left") + extension;
+        item.rightFile = prefix + std::string("right") + extension;
+        item.annotatedFile = prefix + std::string("annotated.png");
+        item.diffFile = prefix + std::string("diff.png");
+        std::error_code error;
+        written =
+            WriteTo(outputs->Place(m_reportFolder, "pictures/" + item.annotatedFile), r.annotated) &&
+            WriteTo(outputs->Place(m_reportFolder, "pictures/" + item.diffFile), r.diff) &&
+            fs::copy_file(job->left, outputs->Place(m_reportFolder, "pictures/" + item.leftFile), error) &&
+            fs::copy_file(job->right, outputs->Place(m_reportFolder, "pictures/" + item.rightFile), error);
+    }
+    if (!written) {
+        *where = m_options.outDir.empty() ? m_options.reportDir : m_options.outDir;
+        *problem = "cannot write the pictures";
+    }
+    return written;
+}
+
+bool BatchForm::Finish(const std::vector<Job>&, OutputSet* outputs, std::string* where, std::string* problem)
+{
+    if (m_options.reportDir.empty()) {
+        return true;
+    }
+    const std::string page = HtmlReport(m_options.inputs[0], m_options.inputs[1], m_items);
+    if (!WriteFileBytes(outputs->Place(m_reportFolder, "index.html"), page.data(), page.size())) {
+        *where = m_options.reportDir;
+        *problem = "cannot write the report";
+        return false;
+    }
+    return true;
+}
+
+int BatchForm::Print(const std::vector<Job>&) const
+{
+    size_t counts[5] = {};
+    for (const BatchItem& item : m_items) {
+        ++counts[static_cast<int>(item.status)];
+        const std::string line = ItemJson(item);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    std::printf(
+        "{\"version\":%d,\"summary\":{\"pairs\":%zu,\"same\":%zu,\"different\":%zu,\"onlyLeft\":%zu,"
+        "\"onlyRight\":%zu,\"trouble\":%zu}}\n",
+        kJsonVersion, m_items.size(), counts[0], counts[1], counts[2], counts[3], counts[4]);
+    if (counts[static_cast<int>(PairStatus::kTrouble)] > 0) {
+        return kExitTrouble;
+    }
+    return counts[static_cast<int>(PairStatus::kSame)] == m_items.size() ? kExitSame : kExitDifferent;
+}

@@ -1,0 +1,31 @@
+// The batch form: every picture of one folder against the picture of the
+// same relative name in another, on all cores. One JSON line per pair and a
+// summary line; pictures of the differences into a folder, and a static
+// HTML report people can open from the disk.
+#pragma once
+
+#include <vector>
+
+#include "vellaro-diff/cli/BatchItem.h"
+#include "vellaro-diff/cli/Form.h"
+#include "vellaro-diff/cli/Options.h"
+
+class BatchForm : public Form {
+public:
+    explicit BatchForm(const CliOptions& options) : m_options(options) {}
+
+    bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string* where,
+                 std::string* problem) override;
+    int Workers(size_t jobs) const override;
+    vd_options OptionsFor(const Job& job) const override;
+    bool Stage(size_t index, Job* job, OutputSet* outputs, std::string* where, std::string* problem) override;
+    bool Finish(const std::vector<Job>& jobs, OutputSet* outputs, std::string* where,
+                std::string* problem) override;
+    int Print(const std::vector<Job>& jobs) const override;
+
+private:
+    const CliOptions& m_options;
+    size_t m_outFolder = 0;
+    size_t m_reportFolder = 0;
+    std::vector<BatchItem> m_items;  // one a job, filled as each is staged
+};

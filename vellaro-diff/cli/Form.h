@@ -1,0 +1,54 @@
+// A form of the command: one capture, one pair, or two folders of pairs.
+// Every form runs through the same steps (Run.h); a form says only what its
+// comparisons are, what each writes and what it prints.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vellaro-diff/api/vellaro_diff.h"
+#include "vellaro-diff/cli/OutputFiles.h"
+
+struct ResultDeleter {
+    void operator()(vd_result* r) const { vd_free_result(r); }
+};
+using ResultPtr = std::unique_ptr<vd_result, ResultDeleter>;
+
+// The exit status of the command, as diff and cmp have it.
+enum ExitStatus { kExitSame = VD_SAME, kExitDifferent = VD_DIFFERENT, kExitTrouble = VD_TROUBLE };
+
+// What one side of a pair of folders has.
+enum class Sides { kBoth, kOnlyLeft, kOnlyRight };
+
+// One comparison of a run.
+struct Job {
+    std::string name;  // the pair's relative name in a batch; empty otherwise
+    std::string left;  // the pictures' paths; `right` empty for a capture
+    std::string right;
+    Sides sides = Sides::kBoth;
+    ResultPtr result;  // null until compared, or when memory ran out
+    bool outOfMemory = false;
+};
+
+class Form {
+public:
+    virtual ~Form() = default;
+
+    // The comparisons, and any folder the run fills; false (and why) when
+    // they cannot be listed.
+    virtual bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string* where,
+                         std::string* problem) = 0;
+    // How many comparisons run at once, and the threads each may use.
+    virtual int Workers(size_t jobs) const = 0;
+    virtual vd_options OptionsFor(const Job& job) const = 0;
+    // Stages what one compared job writes (called from several workers at
+    // once in a batch); false (and why) when it cannot be written.
+    virtual bool Stage(size_t index, Job* job, OutputSet* outputs, std::string* where,
+                       std::string* problem) = 0;
+    // Stages what the whole run writes once every job is done.
+    virtual bool Finish(const std::vector<Job>& jobs, OutputSet* outputs, std::string* where,
+                        std::string* problem) = 0;
+    // Prints the jobs' findings; returns the exit status.
+    virtual int Print(const std::vector<Job>& jobs) const = 0;
+};

@@ -1,0 +1,96 @@
+#include "vellaro-diff/cli/SingleForm.h"
+
+#include <cstdio>
+
+#include "vellaro-diff/cli/ResultText.h"
+#include "vellaro-diff/io/PictureFile.h"
+
+namespace {
+
+// One file the run writes: the option's path, and the result's picture.
+struct Wanted {
+    const std::string& path;
+    int vd_options::*format;
+    vd_bytes vd_result::*picture;
+    bool grey;
+};
+
+std::vector<Wanted> WantedFiles(const CliOptions& o)
+{
+    return {{o.diff, &vd_options::diff_format, &vd_result::diff, false},
+            {o.annotate, &vd_options::annotated_format, &vd_result::annotated, false},
+            {o.marks, &vd_options::marks_format, &vd_result::marks, true},
+            {o.diffMap, &vd_options::diffmap_format, &vd_result::diffmap, true},
+            {o.overlay, &vd_options::overlay_format, &vd_result::overlay, false}};
+}
+
+int FormatCode(PictureFormat format)
+{
+    return format == PictureFormat::kPng   ? VD_FORMAT_PNG
+           : format == PictureFormat::kPgm ? VD_FORMAT_PGM
+                                           : VD_FORMAT_BMP;
+}
+
+}  // namespace
+
+bool SingleForm::Prepare(std::vector<Job>* jobs, OutputSet*, std::string* where, std::string* problem)
+{
+    for (const Wanted& w : WantedFiles(m_options)) {
+        if (!w.path.empty() && FormatOfName(w.path, w.grey) == PictureFormat::kPng && !vd_reads_png()) {
+            *where = w.path;
+            *problem = "this build writes BMP only";
+            return false;
+        }
+    }
+    Job job;
+    job.left = m_options.inputs[0];
+    job.right = m_options.Capture() ? "" : m_options.inputs[1];
+    jobs->push_back(std::move(job));
+    return true;
+}
+
+vd_options SingleForm::OptionsFor(const Job&) const
+{
+    vd_options options = m_options.compare;
+    for (const Wanted& w : WantedFiles(m_options)) {
+        if (!w.path.empty()) {
+            options.*w.format = FormatCode(FormatOfName(w.path, w.grey));
+        }
+    }
+    return options;
+}
+
+bool SingleForm::Stage(size_t, Job* job, OutputSet* outputs, std::string* where, std::string* problem)
+{
+    const vd_result* r = job->result.get();
+    if (r == nullptr) {
+        *problem = "out of memory";
+        return false;
+    }
+    if (r->status == VD_TROUBLE) {
+        *where = r->trouble_input == VD_INPUT_LEFT    ? job->left
+                 : r->trouble_input == VD_INPUT_RIGHT ? job->right
+                 : r->trouble_input == VD_INPUT_MASK  ? m_options.mask
+                                                      : "";
+        *problem = r->problem;
+        return false;
+    }
+    for (const Wanted& w : WantedFiles(m_options)) {
+        const vd_bytes& bytes = r->*w.picture;
+        if (!w.path.empty() && !outputs->AddFile(w.path, bytes.data, bytes.size, problem)) {
+            *where = w.path;
+            return false;
+        }
+    }
+    return true;
+}
+
+int SingleForm::Print(const std::vector<Job>& jobs) const
+{
+    const vd_result& r = *jobs[0].result;
+    const std::string text = m_options.json          ? std::string(r.json, r.json_size) + "\n"
+                             : m_options.ColorRule() ? ColorText(r)
+                                                     : AssistantText(r);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return r.status;
+}

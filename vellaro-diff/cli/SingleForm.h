@@ -1,0 +1,23 @@
+// The form of one comparison: a pair of pictures (by colour, or by the
+// game's rule), or one capture of the game window. Its outputs are files
+// named by the options.
+#pragma once
+
+#include "vellaro-diff/cli/Form.h"
+#include "vellaro-diff/cli/Options.h"
+
+class SingleForm : public Form {
+public:
+    explicit SingleForm(const CliOptions& options) : m_options(options) {}
+
+    bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string* where,
+                 std::string* problem) override;
+    int Workers(size_t) const override { return 1; }
+    vd_options OptionsFor(const Job& job) const override;
+    bool Stage(size_t index, Job* job, OutputSet* outputs, std::string* where, std::string* problem) override;
+    bool Finish(const std::vector<Job>&, OutputSet*, std::string*, std::string*) override { return true; }
+    int Print(const std::vector<Job>& jobs) const override;
+
+private:
+    const CliOptions& m_options;
+};

@@ -1,0 +1,153 @@
+#include "vellaro-diff/compare/DiffPicture.h"
+
+#include <algorithm>
+
+#include "vellaro-diff/compare/Annotation.h"
+#include "vellaro-diff/compare/Bands.h"
+#include "vellaro-diff/compare/ColorDistance.h"
+
+namespace {
+
+// Palette: a washed-out grey ramp for the pictures, the same in blue for what
+// only one picture has, then the two marks and white.
+constexpr int kRampSize = 64;
+constexpr int kGrayRamp = 0;
+constexpr int kBlueRamp = kRampSize;
+constexpr uint8_t kChangedIndex = 2 * kRampSize;
+constexpr uint8_t kAntiAliasedIndex = kChangedIndex + 1;
+constexpr uint8_t kWhiteIndex = kChangedIndex + 2;
+constexpr int kPaletteSize = kWhiteIndex + 1;
+// How much of the picture's own contrast the washed-out copy keeps.
+constexpr int kKeptContrastPercent = 50;
+
+struct Palette {
+    uint8_t colors[kPaletteSize][3];
+};
+
+Palette MakePalette()
+{
+    Palette p{};
+    for (int i = 0; i < kRampSize; ++i) {
+        const int brightness = 4 * i + 2;
+        const int faded = 255 - (255 - brightness) * kKeptContrastPercent / 100;
+        const uint8_t f = static_cast<uint8_t>(faded);
+        p.colors[kGrayRamp + i][0] = p.colors[kGrayRamp + i][1] = p.colors[kGrayRamp + i][2] = f;
+        p.colors[kBlueRamp + i][0] = static_cast<uint8_t>(faded * 160 / 255);
+        p.colors[kBlueRamp + i][1] = static_cast<uint8_t>(faded * 200 / 255);
+        p.colors[kBlueRamp + i][2] = 255;
+    }
+    std::copy(kDiffChangedColor, kDiffChangedColor + 3, p.colors[kChangedIndex]);
+    std::copy(kDiffAntiAliasedColor, kDiffAntiAliasedColor + 3, p.colors[kAntiAliasedIndex]);
+    p.colors[kWhiteIndex][0] = p.colors[kWhiteIndex][1] = p.colors[kWhiteIndex][2] = 255;
+    return p;
+}
+
+// A pixel's brightness on the ramp, as the colour rule sees it.
+inline uint8_t RampStep(const uint8_t* p)
+{
+    unsigned r = p[0], g = p[1], b = p[2];
+    if (p[3] != 255) {
+        r = yiq::OverWhiteByte(p[0], p[3]);
+        g = yiq::OverWhiteByte(p[1], p[3]);
+        b = yiq::OverWhiteByte(p[2], p[3]);
+    }
+    return static_cast<uint8_t>(((77 * r + 150 * g + 29 * b + 128) >> 8) >> 2);
+}
+
+// Pixels [x0, x1) of row y of `source` as indices on a ramp.
+void RampSpan(const Picture& source, int32_t y, int32_t x0, int32_t x1, int ramp, uint8_t* out)
+{
+    const uint8_t* in = source.Pixel(x0, y);
+    for (int32_t x = x0; x < x1; ++x, in += 4) {
+        out[x] = static_cast<uint8_t>(ramp + RampStep(in));
+    }
+}
+
+// Rows [y0, y1): grey where both pictures are, blue where one is, white elsewhere.
+void BackgroundRows(const Picture& left, const Picture& right, int32_t width, int32_t y0, int32_t y1,
+                    uint8_t* rows)
+{
+    const size_t stride = static_cast<size_t>(width) + 1;
+    for (int32_t y = y0; y < y1; ++y) {
+        uint8_t* row = rows + static_cast<size_t>(y) * stride;
+        row[0] = 0;  // no row filter
+        uint8_t* pixels = row + 1;
+        const bool inLeft = y < left.height;
+        const bool inRight = y < right.height;
+        const int32_t common = inLeft && inRight ? std::min(left.width, right.width) : 0;
+        RampSpan(left, y, 0, common, kGrayRamp, pixels);
+        int32_t covered = common;
+        if (inLeft) {
+            RampSpan(left, y, common, left.width, kBlueRamp, pixels);
+            covered = std::max(covered, left.width);
+        }
+        if (inRight) {
+            RampSpan(right, y, common, right.width, kBlueRamp, pixels);
+            covered = std::max(covered, right.width);
+        }
+        std::fill(pixels + covered, pixels + width, kWhiteIndex);
+    }
+}
+
+}  // namespace
+
+IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
+                           int threads)
+{
+    static const Palette palette = MakePalette();
+    IndexedPicture picture;
+    picture.width = std::max(left.width, right.width);
+    picture.height = std::max(left.height, right.height);
+    picture.palette = palette.colors;
+    picture.colors = kPaletteSize;
+    const int32_t width = picture.width;
+    const int32_t height = picture.height;
+    picture.rows.resize(static_cast<size_t>(height) * (static_cast<size_t>(width) + 1));
+    uint8_t* rows = picture.rows.data();
+    ForEachBand(height, threads,
+                [&](int, int32_t y0, int32_t y1) { BackgroundRows(left, right, width, y0, y1, rows); });
+    for (const PixelRun& r : comparison.runs) {
+        uint8_t* row = rows + static_cast<size_t>(r.y) * (static_cast<size_t>(width) + 1) + 1;
+        std::fill(row + r.x0, row + r.x1, r.kind == RunKind::kDifferent ? kChangedIndex : kAntiAliasedIndex);
+    }
+    return picture;
+}
+
+Picture PictureOfIndexed(const IndexedPicture& indexed)
+{
+    Picture p = NewPicture(indexed.width, indexed.height);
+    const size_t width = static_cast<size_t>(indexed.width);
+    for (int32_t y = 0; y < indexed.height; ++y) {
+        const uint8_t* row = indexed.rows.data() + static_cast<size_t>(y) * (width + 1) + 1;
+        uint8_t* out = p.Row(y);
+        for (size_t x = 0; x < width; ++x, out += 4) {
+            const uint8_t* c = indexed.palette[row[x]];
+            out[0] = c[0];
+            out[1] = c[1];
+            out[2] = c[2];
+            out[3] = 255;
+        }
+    }
+    return p;
+}
+
+Picture AnnotatedPicture(const Picture& left, const std::vector<ColorRegion>& regions)
+{
+    Picture picture = NewPicture(left.width, left.height);
+    for (int32_t y = 0; y < left.height; ++y) {
+        const uint8_t* in = left.Row(y);
+        uint8_t* out = picture.Row(y);
+        for (int32_t x = 0; x < left.width; ++x, in += 4, out += 4) {
+            for (int c = 0; c < 3; ++c) {
+                out[c] = yiq::OverWhiteByte(in[c], in[3]);
+            }
+            out[3] = 255;
+        }
+    }
+    std::vector<AnnotatedBox> boxes;
+    for (const ColorRegion& r : regions) {
+        boxes.push_back(AnnotatedBox{r.left, r.top, r.right, r.bottom, r.clickX, r.clickY});
+    }
+    AnnotateBoxes(boxes, &picture);
+    return picture;
+}

@@ -1,0 +1,37 @@
+// The colour rule's pictures for a person: the pixel difference picture and
+// the left picture with its regions boxed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vellaro-diff/compare/ColorRule.h"
+#include "vellaro-diff/io/Picture.h"
+
+// Colours of the difference picture (red, green, blue).
+constexpr uint8_t kDiffChangedColor[3] = {230, 20, 20};
+constexpr uint8_t kDiffAntiAliasedColor[3] = {245, 190, 0};
+
+// A palette picture: each row is a filter byte (none) and then one palette
+// index a pixel, as PNG stores it.
+struct IndexedPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    PixelBytes rows;
+    const uint8_t (*palette)[3] = nullptr;
+    int colors = 0;
+};
+
+// The difference picture, as large as the larger of the two pictures: the
+// left picture washed out to light grey, differing pixels in red and
+// anti-aliased ones in yellow; what only one picture has is washed out in
+// blue, and what neither has is white. The rows are made on `threads` threads.
+IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
+                           int threads);
+
+// The palette picture as an RGBA picture, for the file kinds without a palette.
+Picture PictureOfIndexed(const IndexedPicture& indexed);
+
+// The left picture as the colour rule sees it (laid over white), with each
+// region boxed, ranked and its click point marked.
+Picture AnnotatedPicture(const Picture& left, const std::vector<ColorRegion>& regions);

@@ -1,0 +1,30 @@
+// The zlib format of PNG's pixel data and its CRC, over whichever library a
+// build links: libdeflate (one call inflates or deflates a whole picture),
+// or zlib. A build with neither reads and writes BMP only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// True when this build has a deflate library (and so reads and writes PNG).
+bool DeflateAvailable();
+
+// The CRC-32 PNG's chunks carry.
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
+
+// The most bytes deflate can make of `compressed` bytes: a compressed byte
+// can stand for at most 1032 bytes (a match of 258 bytes in 2 bits).
+inline uint64_t MostInflatedBytes(uint64_t compressed)
+{
+    return compressed * 1032 + 1032;
+}
+
+enum class InflateResult { kOk, kCorrupt, kTooShort, kTooLong };
+
+// Inflates a zlib stream into exactly `size` bytes at `out`.
+InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t size);
+
+// Deflates `size` bytes as a zlib stream and appends it to `out`; `fast`
+// favours speed, else size. False when the library could not.
+bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out);

@@ -1,0 +1,36 @@
+// The one picture type: 8-bit red, green, blue and alpha, alpha as the file
+// holds it (255 where the file has none). Rows are `stride` bytes apart from
+// `offset` on: a PNG decoded in place keeps its filter byte in front of each
+// row, every other picture is packed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vellaro-diff/io/PixelBytes.h"
+
+// Largest side a picture may have, whatever the file.
+constexpr int32_t kMaxPictureSide = 16384;
+
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    size_t stride = 0;
+    size_t offset = 0;
+    PixelBytes storage;
+
+    const uint8_t* Row(int32_t y) const { return storage.data() + offset + static_cast<size_t>(y) * stride; }
+    uint8_t* Row(int32_t y) { return storage.data() + offset + static_cast<size_t>(y) * stride; }
+    const uint8_t* Pixel(int32_t x, int32_t y) const { return Row(y) + 4 * static_cast<size_t>(x); }
+    uint8_t* Pixel(int32_t x, int32_t y) { return Row(y) + 4 * static_cast<size_t>(x); }
+    bool Empty() const { return width == 0 || height == 0; }
+};
+
+// True for sizes a picture may have: both sides from 1 to kMaxPictureSide.
+inline bool PictureSizeAllowed(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
+
+// A packed picture of `width` x `height`, allocated and not yet filled.
+Picture NewPicture(int32_t width, int32_t height);

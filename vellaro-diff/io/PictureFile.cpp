@@ -1,0 +1,99 @@
+#include "vellaro-diff/io/PictureFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/PngReader.h"
+#include "vellaro-diff/io/PngWriter.h"
+
+PictureFormat FormatOfName(const std::string& path, bool grey)
+{
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : tail) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return tail == ".png" ? PictureFormat::kPng : grey ? PictureFormat::kPgm : PictureFormat::kBmp;
+}
+
+bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::string* problem)
+{
+    return LooksLikePng(data, size) ? DecodePng(data, size, picture, problem)
+                                    : DecodeBmp(data, size, picture, problem);
+}
+
+bool DecodePictureFile(std::vector<uint8_t>* file, Picture* picture, std::string* problem)
+{
+    if (LooksLikePng(file->data(), file->size())) {
+        return DecodePngFile(file, picture, problem);
+    }
+    const bool ok = DecodeBmp(file->data(), file->size(), picture, problem);
+    std::vector<uint8_t>().swap(*file);
+    return ok;
+}
+
+bool LoadPicture(const std::string& path, Picture* picture, std::string* problem)
+{
+    std::vector<uint8_t> file;
+    return ReadFileBytes(path, &file, problem) && DecodePictureFile(&file, picture, problem);
+}
+
+bool EncodePicture(const Picture& picture, PictureFormat format, std::vector<uint8_t>* file)
+{
+    if (format == PictureFormat::kPng) {
+        return EncodePng(picture, file);
+    }
+    *file = EncodeBmp(picture);
+    return true;
+}
+
+bool EncodeGrayPicture(const uint8_t* plane, int32_t width, int32_t height, PictureFormat format,
+                       std::vector<uint8_t>* file)
+{
+    if (format == PictureFormat::kPng) {
+        return EncodeGrayPng(plane, width, height, file);
+    }
+    const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    file->assign(header.begin(), header.end());
+    file->insert(file->end(), plane, plane + static_cast<size_t>(width) * static_cast<size_t>(height));
+    return true;
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* data, std::string* problem)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0 || !in) {
+        *problem = "read error";
+        return false;
+    }
+    data->resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(data->data()), size);
+    if (!in) {
+        *problem = "read error";
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const void* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    return static_cast<bool>(out);
+}

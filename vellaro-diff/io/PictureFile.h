@@ -1,0 +1,50 @@
+// Pictures as files: reading PNG or BMP (told apart by their first bytes),
+// writing the kind a file's name asks for, and whole files in and out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vellaro-diff/io/Picture.h"
+
+enum class PictureFormat {
+    kPng,
+    kBmp,  // colour pictures
+    kPgm,  // grey planes
+};
+
+// PNG when the name ends in ".png" (any case); else BMP for a colour
+// picture, PGM for a grey plane.
+PictureFormat FormatOfName(const std::string& path, bool grey);
+
+// Decodes a PNG or a BMP. On failure says why in `problem`.
+bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::string* problem);
+
+// The same for a file's bytes, which the reader may take apart and give
+// back early (see DecodePngFile).
+bool DecodePictureFile(std::vector<uint8_t>* file, Picture* picture, std::string* problem);
+
+// Reads a picture file whole and decodes it.
+bool LoadPicture(const std::string& path, Picture* picture, std::string* problem);
+
+// A colour picture as PNG or BMP.
+bool EncodePicture(const Picture& picture, PictureFormat format, std::vector<uint8_t>* file);
+
+// A grey plane (width x height bytes, top row first) as PNG or PGM.
+bool EncodeGrayPicture(const uint8_t* plane, int32_t width, int32_t height, PictureFormat format,
+                       std::vector<uint8_t>* file);
+
+// The file's size in bytes, or 0 when it cannot be told.
+uint64_t FileSize(const std::string& path);
+
+// The whole file in one read. On failure says why in `problem`.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* data, std::string* problem);
+
+// Writes `size` bytes as the whole file; false when they could not all be written.
+bool WriteFileBytes(const std::string& path, const void* data, size_t size);
+inline bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data)
+{
+    return WriteFileBytes(path, data.data(), data.size());
+}

@@ -1,0 +1,27 @@
+// Reading PNG: every colour type, bit depth and interlacing, into the one
+// picture type. 16-bit samples keep their high byte; a transparent colour or
+// a palette's alphas become alpha. The common kinds (8-bit RGB and RGBA, not
+// interlaced) are inflated straight into the picture's memory and unfiltered
+// where they lie.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vellaro-diff/io/Picture.h"
+
+// True when the bytes start with the PNG signature.
+bool LooksLikePng(const uint8_t* data, size_t size);
+
+// Decodes a PNG held by the caller. On failure returns false, says why in
+// `problem` and leaves `picture` unchanged. Sizes beyond kMaxPictureSide, and
+// sizes the compressed data cannot inflate to, are refused before anything
+// large is allocated.
+bool DecodePng(const uint8_t* data, size_t size, Picture* picture, std::string* problem);
+
+// The same for a file's bytes that the reader may take apart: several IDAT
+// chunks are moved together where they lie, and the bytes are given back
+// (emptied) as soon as the pixel data is inflated.
+bool DecodePngFile(std::vector<uint8_t>* file, Picture* picture, std::string* problem);
