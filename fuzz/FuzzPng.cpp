@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!read && problem.empty()) {
         __builtin_trap();  // a refusal always says why
     }
-    std::vector<uint8_t> owned = file;
+    PixelBytes owned(file.begin(), file.end());
     Picture fromFile;
     if (DecodePngFile(&owned, &fromFile, &problem) != read) {
         __builtin_trap();  // the caller's bytes and a file's own read alike

@@ -174,6 +174,8 @@ bool WriteGenerated(const std::string& dir, const char* name, int32_t w, int32_t
 // Two shots of one scene at 4K, as a camera takes them: each with grain of
 // its own, too fine to count as a difference and too random to compress
 // (PNG files of 14 to 17 MB), and the 36 differences of the generated pairs.
+// They are RGBA files, as screenshot tools often write them: one pixel in a
+// corner is a shade short of opaque, so that the writer keeps the alpha.
 bool WriteNoisyPhotos(const std::string& dir)
 {
     const Picture scene = Landscape(3840, 2160, 5);
@@ -187,11 +189,12 @@ bool WriteNoisyPhotos(const std::string& dir)
             for (int32_t x = 0; x < p.width; ++x, d += 4) {
                 const uint32_t bits = random();
                 for (int c = 0; c < 3; ++c) {
-                    const int noise = static_cast<int>((bits >> (8 * c)) & 15) - 7;
+                    const int noise = static_cast<int>(((bits >> (8 * c)) & 255) % 10) - 5;
                     d[c] = static_cast<uint8_t>(std::min(255, std::max(0, d[c] + noise)));
                 }
             }
         }
+        p.Pixel(0, 0)[3] = 254;
     }
     return WritePng(dir + "/photos-left.png", shots[0]) && WritePng(dir + "/photos-right.png", shots[1]);
 }

@@ -95,7 +95,7 @@ TEST(PngCodec, ReadsEveryKindAsLibpngDoes)
                 EXPECT_EQ(got.width, expected.width) << what;
                 EXPECT_EQ(got.height, expected.height) << what;
                 EXPECT_TRUE(got.pixels == expected.pixels) << what;
-                std::vector<uint8_t> owned = file;
+                PixelBytes owned(file.begin(), file.end());
                 Picture fromFile;
                 ASSERT_TRUE(DecodePngFile(&owned, &fromFile, &problem)) << what << ": " << problem;
                 EXPECT_TRUE(pngkinds::FromPicture(fromFile).pixels == expected.pixels) << what;
@@ -157,6 +157,41 @@ TEST(PngCodec, LibpngReadsWhatWeWrite)
         for (int x = 0; x < 5; ++x) {
             const uint8_t* c = palette[(x + y) % 3];
             EXPECT_TRUE(std::equal(c, c + 3, readIndexed.At(x, y))) << x << "," << y;
+        }
+    }
+}
+
+// A palette picture large enough to be deflated in pieces: flat, patterned
+// and random stretches, so that pieces are deflated every way (and some
+// stored). The file is the same on any number of threads, and libpng reads it.
+TEST(PngCodec, LargePicturesAreDeflatedInPiecesTheSameOnAnyThreads)
+{
+    const int32_t width = 997, height = 301;
+    std::vector<uint8_t> rows;
+    uint32_t noise = 12345;
+    for (int32_t y = 0; y < height; ++y) {
+        rows.push_back(kFilterNone);
+        for (int32_t x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const uint8_t value = y < 100   ? 7
+                                  : y < 200 ? static_cast<uint8_t>((x / 3 + y) % 64)
+                                            : static_cast<uint8_t>(noise >> 24);
+            rows.push_back(value);
+        }
+    }
+    uint8_t palette[256][3];
+    for (int i = 0; i < 256; ++i) {
+        palette[i][0] = palette[i][1] = palette[i][2] = static_cast<uint8_t>(i);
+    }
+    std::vector<uint8_t> one, four;
+    ASSERT_TRUE(EncodeIndexedPng(rows.data(), width, height, palette, 256, &one, 1));
+    ASSERT_TRUE(EncodeIndexedPng(rows.data(), width, height, palette, 256, &four, 4));
+    EXPECT_TRUE(one == four);
+    Rgba read;
+    ASSERT_TRUE(pngkinds::Decode(one, &read));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            ASSERT_EQ(read.At(x, y)[0], rows[static_cast<size_t>(y) * (width + 1) + 1 + x]) << x << "," << y;
         }
     }
 }
@@ -298,7 +333,7 @@ TEST(PngCodec, PixelDataOverManyChunks)
     Picture held, owned;
     std::string problem;
     ASSERT_TRUE(DecodePng(file.data(), file.size(), &held, &problem)) << problem;
-    std::vector<uint8_t> bytes = file;
+    PixelBytes bytes(file.begin(), file.end());
     ASSERT_TRUE(DecodePngFile(&bytes, &owned, &problem)) << problem;
     EXPECT_TRUE(pngkinds::FromPicture(held).pixels == expected.pixels);
     EXPECT_TRUE(pngkinds::FromPicture(owned).pixels == expected.pixels);

@@ -3,6 +3,10 @@
 #include "vellaro-diff/api/vellaro_diff.h"
 
 #include <algorithm>
+#if !defined(VELLARO_NO_THREADS)
+#include <condition_variable>
+#include <mutex>
+#endif
 #include <cstring>
 #include <new>
 #include <string>
@@ -43,13 +47,13 @@ struct Source {
 
     bool Given() const { return path != nullptr || data != nullptr; }
     uint64_t Bytes() const { return path != nullptr ? FileSize(path) : size; }
-    bool Load(Picture* picture, std::string* problem) const
+    bool Load(Picture* picture, std::string* problem, InflateTurn* turn = nullptr) const
     {
         if (path == nullptr) {
             return DecodePicture(static_cast<const uint8_t*>(data), size, picture, problem);
         }
-        std::vector<uint8_t> file;
-        return ReadFileBytes(path, &file, problem) && DecodePictureFile(&file, picture, problem);
+        PixelBytes file;
+        return ReadFileBytes(path, &file, problem) && DecodePictureFile(&file, picture, problem, turn);
     }
 };
 
@@ -92,14 +96,78 @@ int InputCode(Input input)
     }
 }
 
+#if !defined(VELLARO_NO_THREADS)
+// Two files decoded at once take turns at inflating when a file is a large
+// share of its picture, as photographs and noise are: the right picture
+// takes its memory only once the left one's file is gone, so that the two
+// files and the two pictures are never held all together.
+class Turns {
+public:
+    class Left : public InflateTurn {
+    public:
+        explicit Left(Turns* turns) : m_turns(turns) {}
+        void BeforeInflating(uint64_t, uint64_t) override {}
+        void Inflated() override { m_turns->Done(); }
+
+    private:
+        Turns* m_turns;
+    };
+    class Right : public InflateTurn {
+    public:
+        explicit Right(Turns* turns) : m_turns(turns) {}
+        void BeforeInflating(uint64_t compressed, uint64_t inflated) override
+        {
+            if (compressed * 4 > inflated) {
+                m_turns->Wait();
+            }
+        }
+        void Inflated() override {}
+
+    private:
+        Turns* m_turns;
+    };
+
+    // The left picture is inflated, or has failed, or was no PNG.
+    void Done()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+};
+#endif
+
 // Reads the inputs, the two pictures at once on large pairs.
 bool LoadAll(const Inputs& in, int threads, Loaded* out, OwnedResult* r)
 {
     std::string leftProblem, rightProblem, maskProblem;
     bool leftOk = false, rightOk = true;
+#if !defined(VELLARO_NO_THREADS)
+    Turns turns;
+    Turns::Left leftTurn(&turns);
+    Turns::Right rightTurn(&turns);
     BothAtOnce(
-        threads > 1 && in.right.Given(), [&] { leftOk = in.left.Load(&out->left, &leftProblem); },
-        [&] { rightOk = !in.right.Given() || in.right.Load(&out->right, &rightProblem); });
+        threads > 1 && in.right.Given(),
+        [&] {
+            leftOk = in.left.Load(&out->left, &leftProblem, &leftTurn);
+            turns.Done();
+        },
+        [&] { rightOk = !in.right.Given() || in.right.Load(&out->right, &rightProblem, &rightTurn); });
+#else
+    (void)threads;
+    leftOk = in.left.Load(&out->left, &leftProblem);
+    rightOk = !in.right.Given() || in.right.Load(&out->right, &rightProblem);
+#endif
     if (!leftOk) {
         Trouble(r, VD_INPUT_LEFT, leftProblem);
         return false;
@@ -201,7 +269,7 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
         std::vector<uint8_t> bytes;
         const bool encoded = o.diff_format == VD_FORMAT_PNG
                                  ? EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette,
-                                                    diff.colors, &bytes)
+                                                    diff.colors, &bytes, threads)
                                  : EncodePicture(PictureOfIndexed(diff), PictureFormat::kBmp, &bytes);
         if (!encoded || !Keep(r, &r->diff, std::move(bytes))) {
             return Trouble(r, VD_INPUT_NONE, "cannot encode the difference picture");

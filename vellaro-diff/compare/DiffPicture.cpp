@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vellaro-diff/compare/Annotation.h"
 #include "vellaro-diff/compare/Bands.h"
 #include "vellaro-diff/compare/ColorDistance.h"
@@ -54,11 +58,66 @@ inline uint8_t RampStep(const uint8_t* p)
     return static_cast<uint8_t>(((77 * r + 150 * g + 29 * b + 128) >> 8) >> 2);
 }
 
+#if defined(__SSE2__)
+// Eight opaque pixels at a time, the same sums in 32-bit lanes; returns
+// where it stopped (at the end, or at pixels with alpha).
+int32_t RampSpanSse2(const uint8_t* in, int32_t count, int ramp, uint8_t* out)
+{
+    const __m128i weights = _mm_setr_epi16(77, 150, 29, 0, 77, 150, 29, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(128);
+    const __m128i base = _mm_set1_epi16(static_cast<short>(ramp));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * static_cast<size_t>(x)));
+        const __m128i b =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * static_cast<size_t>(x) + 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(a, b), opaque), opaque)) !=
+            0xFFFF) {
+            break;
+        }
+        // Per pixel: (77 r + 150 g + 29 b + 128) >> 10. The multiply-add
+        // leaves each pixel's sum in two lanes (red and green, blue); the
+        // shuffles put the two halves of four pixels side by side.
+        const __m128i loA = _mm_madd_epi16(_mm_unpacklo_epi8(a, zero), weights);
+        const __m128i hiA = _mm_madd_epi16(_mm_unpackhi_epi8(a, zero), weights);
+        const __m128i loB = _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), weights);
+        const __m128i hiB = _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), weights);
+        const __m128i evensA = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(loA), _mm_castsi128_ps(hiA), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i oddsA = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(loA), _mm_castsi128_ps(hiA), _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i evensB = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(loB), _mm_castsi128_ps(hiB), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i oddsB = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(loB), _mm_castsi128_ps(hiB), _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i stepsA = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(evensA, oddsA), half), 10);
+        const __m128i stepsB = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(evensB, oddsB), half), 10);
+        const __m128i steps = _mm_add_epi16(_mm_packs_epi32(stepsA, stepsB), base);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(steps, zero));
+    }
+    return x;
+}
+#endif
+
 // Pixels [x0, x1) of row y of `source` as indices on a ramp.
 void RampSpan(const Picture& source, int32_t y, int32_t x0, int32_t x1, int ramp, uint8_t* out)
 {
-    const uint8_t* in = source.Pixel(x0, y);
-    for (int32_t x = x0; x < x1; ++x, in += 4) {
+    int32_t x = x0;
+#if defined(__SSE2__)
+    while (x < x1) {
+        x += RampSpanSse2(source.Pixel(x, y), x1 - x, ramp, out + x);
+        if (x + 8 > x1) {
+            break;
+        }
+        // Eight pixels with alpha among them: one at a time.
+        for (const int32_t end = x + 8; x < end; ++x) {
+            out[x] = static_cast<uint8_t>(ramp + RampStep(source.Pixel(x, y)));
+        }
+    }
+#endif
+    for (const uint8_t* in = source.Pixel(x, y); x < x1; ++x, in += 4) {
         out[x] = static_cast<uint8_t>(ramp + RampStep(in));
     }
 }

@@ -1,6 +1,13 @@
 #include "vellaro-diff/io/Deflate.h"
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <memory>
 #include <new>
+#if !defined(VELLARO_NO_THREADS)
+#include <thread>
+#endif
 
 #if defined(VELLARO_DEFLATE_LIBDEFLATE)
 #include <libdeflate.h>
@@ -8,7 +15,143 @@
 #include <zlib.h>
 #endif
 
+namespace {
+
+// Runs `work` on `threads` threads (this one among them) and waits for all.
+template <typename Work>
+void RunOnThreads(int threads, Work work)
+{
+#if !defined(VELLARO_NO_THREADS)
+    std::vector<std::thread> others;
+    for (int i = 1; i < threads; ++i) {
+        others.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : others) {
+        t.join();
+    }
+#else
+    (void)threads;
+    work();
+#endif
+}
+
+}  // namespace
+
 #if defined(VELLARO_DEFLATE_LIBDEFLATE)
+
+namespace {
+
+// The fastest level ends a block at 65535 bytes or 8192 matches of at least
+// 4 bytes: a piece shorter than both is one block, its header in the first
+// bits. (Were it not, the piece would not inflate as one block and would be
+// stored: slower to write, never wrong.)
+constexpr size_t kPiece = 8192 * 4 - 1;
+
+// Empty stored blocks. A non-final one closes a piece on a byte: its header
+// bits are either the zero bits after the piece's last code, when three or
+// more are left in that byte, or the next byte's. A final one ends a stream.
+const uint8_t kCloseInPadding[] = {0x00, 0x00, 0xFF, 0xFF};
+const uint8_t kCloseAfterByte[] = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+const uint8_t kFinalEmpty[] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+
+class PieceCompressor {
+public:
+    PieceCompressor() : m_c(libdeflate_alloc_compressor(1)), m_d(libdeflate_alloc_decompressor())
+    {
+        if (m_c == nullptr || m_d == nullptr) {
+            libdeflate_free_compressor(m_c);
+            libdeflate_free_decompressor(m_d);
+            throw std::bad_alloc();
+        }
+    }
+    ~PieceCompressor()
+    {
+        libdeflate_free_compressor(m_c);
+        libdeflate_free_decompressor(m_d);
+    }
+    PieceCompressor(const PieceCompressor&) = delete;
+    PieceCompressor& operator=(const PieceCompressor&) = delete;
+
+    // One piece as raw deflate data another piece may follow: its block made
+    // non-final and closed on a byte. Where the block's last code ends in
+    // its last byte is not told, so both ways to close it are tried by
+    // inflating the piece; it is stored as it is when neither inflates.
+    void Compress(const uint8_t* in, size_t size, bool last, std::vector<uint8_t>* out)
+    {
+        m_block.resize(libdeflate_deflate_compress_bound(m_c, size) + sizeof(kCloseAfterByte) +
+                       sizeof(kFinalEmpty));
+        const size_t length = libdeflate_deflate_compress(m_c, in, size, m_block.data(), m_block.size());
+        if (length > 0 && last) {
+            out->insert(out->end(), m_block.data(), m_block.data() + length);
+            return;
+        }
+        if (length > 0) {
+            m_block[0] &= 0xFE;
+            if (Closes(length, kCloseInPadding, sizeof(kCloseInPadding), size, out) ||
+                Closes(length, kCloseAfterByte, sizeof(kCloseAfterByte), size, out)) {
+                return;
+            }
+        }
+        out->push_back(last ? 0x01 : 0x00);
+        const uint16_t n = static_cast<uint16_t>(size);
+        const uint16_t complement = static_cast<uint16_t>(~n);
+        out->insert(out->end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                                 static_cast<uint8_t>(complement), static_cast<uint8_t>(complement >> 8)});
+        out->insert(out->end(), in, in + size);
+    }
+
+private:
+    // True (and the piece in `out`) when the block closed with `close`
+    // inflates to exactly the piece's `size` bytes and no further.
+    bool Closes(size_t length, const uint8_t* close, size_t closeSize, size_t size, std::vector<uint8_t>* out)
+    {
+        std::copy(close, close + closeSize, m_block.begin() + static_cast<std::ptrdiff_t>(length));
+        std::copy(std::begin(kFinalEmpty), std::end(kFinalEmpty),
+                  m_block.begin() + static_cast<std::ptrdiff_t>(length + closeSize));
+        const size_t whole = length + closeSize + sizeof(kFinalEmpty);
+        m_check.resize(size);
+        size_t consumed = 0, produced = 0;
+        if (libdeflate_deflate_decompress_ex(m_d, m_block.data(), whole, m_check.data(), size, &consumed,
+                                             &produced) != LIBDEFLATE_SUCCESS ||
+            consumed != whole || produced != size) {
+            return false;
+        }
+        out->insert(out->end(), m_block.data(), m_block.data() + length + closeSize);
+        return true;
+    }
+
+    libdeflate_compressor* m_c;
+    libdeflate_decompressor* m_d;
+    std::vector<uint8_t> m_block;
+    std::vector<uint8_t> m_check;
+};
+
+// Pieces deflated on `threads` threads, joined into one zlib stream.
+void DeflatePieces(const uint8_t* in, size_t size, int threads, std::vector<uint8_t>* out)
+{
+    const size_t pieces = (size + kPiece - 1) / kPiece;
+    std::vector<std::vector<uint8_t>> done(pieces);
+    std::atomic<size_t> next{0};
+    RunOnThreads(threads, [&] {
+        PieceCompressor compressor;
+        for (size_t i = next++; i < pieces; i = next++) {
+            const size_t at = i * kPiece;
+            compressor.Compress(in + at, std::min(kPiece, size - at), i + 1 == pieces, &done[i]);
+        }
+    });
+    out->insert(out->end(), {0x78, 0x01});  // deflate with a 32 KB window, the fastest level
+    for (std::vector<uint8_t>& piece : done) {
+        out->insert(out->end(), piece.begin(), piece.end());
+        std::vector<uint8_t>().swap(piece);
+    }
+    const uint32_t adler = libdeflate_adler32(1, in, size);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out->push_back(static_cast<uint8_t>(adler >> shift));
+    }
+}
+
+}  // namespace
 
 bool DeflateAvailable()
 {
@@ -38,19 +181,25 @@ InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t
                                                    : InflateResult::kTooShort;
 }
 
-bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out)
+bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int threads)
 {
+    if (fast && size > kPiece) {
+        DeflatePieces(in, size, threads, out);
+        return true;
+    }
     libdeflate_compressor* c = libdeflate_alloc_compressor(fast ? 1 : 9);
     if (c == nullptr) {
         throw std::bad_alloc();
     }
+    // The bound is about the input's size, the stream mostly far smaller:
+    // deflated into memory that is neither cleared nor touched beyond what
+    // it writes, then copied.
     const size_t bound = libdeflate_zlib_compress_bound(c, size);
-    const size_t at = out->size();
-    out->resize(at + bound);
-    const size_t packed = libdeflate_zlib_compress(c, in, size, out->data() + at, bound);
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+    const size_t length = libdeflate_zlib_compress(c, in, size, packed.get(), bound);
     libdeflate_free_compressor(c);
-    out->resize(at + packed);
-    return packed > 0;
+    out->insert(out->end(), packed.get(), packed.get() + length);
+    return length > 0;
 }
 
 #elif defined(VELLARO_DEFLATE_ZLIB)
@@ -86,13 +235,16 @@ InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t
     if (status == Z_STREAM_END && full) {
         return InflateResult::kOk;
     }
-    if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_STREAM_END) {
-        return status == Z_STREAM_END ? InflateResult::kTooShort : InflateResult::kCorrupt;
+    if (status == Z_STREAM_END) {
+        return InflateResult::kTooShort;
+    }
+    if (status == Z_DATA_ERROR || status == Z_NEED_DICT) {
+        return InflateResult::kCorrupt;
     }
     return full ? InflateResult::kTooLong : InflateResult::kTooShort;
 }
 
-bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out)
+bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int)
 {
     if (size > 0xFFFFFFFFu) {
         return false;
@@ -139,7 +291,7 @@ InflateResult InflateZlib(const uint8_t*, size_t, uint8_t*, size_t)
     return InflateResult::kCorrupt;
 }
 
-bool DeflateZlib(const uint8_t*, size_t, bool, std::vector<uint8_t>*)
+bool DeflateZlib(const uint8_t*, size_t, bool, std::vector<uint8_t>*, int)
 {
     return false;
 }

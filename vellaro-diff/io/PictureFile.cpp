@@ -24,19 +24,19 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
                                     : DecodeBmp(data, size, picture, problem);
 }
 
-bool DecodePictureFile(std::vector<uint8_t>* file, Picture* picture, std::string* problem)
+bool DecodePictureFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn)
 {
     if (LooksLikePng(file->data(), file->size())) {
-        return DecodePngFile(file, picture, problem);
+        return DecodePngFile(file, picture, problem, turn);
     }
     const bool ok = DecodeBmp(file->data(), file->size(), picture, problem);
-    std::vector<uint8_t>().swap(*file);
+    PixelBytes().swap(*file);
     return ok;
 }
 
 bool LoadPicture(const std::string& path, Picture* picture, std::string* problem)
 {
-    std::vector<uint8_t> file;
+    PixelBytes file;
     return ReadFileBytes(path, &file, problem) && DecodePictureFile(&file, picture, problem);
 }
 
@@ -68,7 +68,7 @@ uint64_t FileSize(const std::string& path)
     return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* data, std::string* problem)
+bool ReadFileBytes(const std::string& path, PixelBytes* data, std::string* problem)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {

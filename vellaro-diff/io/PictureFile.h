@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vellaro-diff/io/Picture.h"
+#include "vellaro-diff/io/PngReader.h"
 
 enum class PictureFormat {
     kPng,
@@ -24,7 +25,7 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
 
 // The same for a file's bytes, which the reader may take apart and give
 // back early (see DecodePngFile).
-bool DecodePictureFile(std::vector<uint8_t>* file, Picture* picture, std::string* problem);
+bool DecodePictureFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn = nullptr);
 
 // Reads a picture file whole and decodes it.
 bool LoadPicture(const std::string& path, Picture* picture, std::string* problem);
@@ -39,8 +40,9 @@ bool EncodeGrayPicture(const uint8_t* plane, int32_t width, int32_t height, Pict
 // The file's size in bytes, or 0 when it cannot be told.
 uint64_t FileSize(const std::string& path);
 
-// The whole file in one read. On failure says why in `problem`.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* data, std::string* problem);
+// The whole file in one read, into memory that is not cleared first. On
+// failure says why in `problem`.
+bool ReadFileBytes(const std::string& path, PixelBytes* data, std::string* problem);
 
 // Writes `size` bytes as the whole file; false when they could not all be written.
 bool WriteFileBytes(const std::string& path, const void* data, size_t size);

@@ -261,7 +261,7 @@ size_t InflatedSize(const PngHeader& h)
 // else joined in a copy.
 class PixelData {
 public:
-    PixelData(const uint8_t* file, const ChunkReader& chunks, std::vector<uint8_t>* owned)
+    PixelData(const uint8_t* file, const ChunkReader& chunks, PixelBytes* owned)
     {
         const std::vector<Segment>& segments = chunks.Segments();
         if (segments.size() == 1) {
@@ -450,10 +450,22 @@ void PixelToRgba(const PngHeader& h, const RowSamples& samples, uint32_t x, uint
     }
 }
 
+// Once the pixel data is inflated the file's bytes are given back, and a
+// caller taking turns is told.
+void Inflated(PixelBytes* file, InflateTurn* turn)
+{
+    if (file != nullptr) {
+        PixelBytes().swap(*file);
+    }
+    if (turn != nullptr) {
+        turn->Inflated();
+    }
+}
+
 // 8-bit RGBA, not interlaced: inflated straight into the picture and
 // unfiltered where it lies; each row keeps its filter byte in front of it.
-bool DecodeRgbaInPlace(const PixelData& data, const PngHeader& h, std::vector<uint8_t>* file,
-                       Picture* picture, std::string* problem)
+bool DecodeRgbaInPlace(const PixelData& data, const PngHeader& h, PixelBytes* file, Picture* picture,
+                       std::string* problem, InflateTurn* turn)
 {
     Picture p;
     p.width = static_cast<int32_t>(h.width);
@@ -465,9 +477,7 @@ bool DecodeRgbaInPlace(const PixelData& data, const PngHeader& h, std::vector<ui
     if (!data.Inflate(p.storage.data(), p.storage.size(), problem)) {
         return false;
     }
-    if (file != nullptr) {
-        std::vector<uint8_t>().swap(*file);
-    }
+    Inflated(file, turn);
     if (!UnfilterRows(p.storage.data(), h.height, rowBytes, 4, problem)) {
         return false;
     }
@@ -479,8 +489,8 @@ bool DecodeRgbaInPlace(const PixelData& data, const PngHeader& h, std::vector<ui
 // then each row unfiltered where it lies and widened to RGBA towards the
 // front, a row behind, so that the row the next one is unfiltered against
 // is still there. A widened row never reaches the rows still to come.
-bool DecodeRgbInPlace(const PixelData& data, const PngHeader& h, std::vector<uint8_t>* file, Picture* picture,
-                      std::string* problem)
+bool DecodeRgbInPlace(const PixelData& data, const PngHeader& h, PixelBytes* file, Picture* picture,
+                      std::string* problem, InflateTurn* turn)
 {
     Picture p = NewPicture(static_cast<int32_t>(h.width), static_cast<int32_t>(h.height));
     const size_t rowBytes = h.RowBytes(h.width);
@@ -489,9 +499,7 @@ bool DecodeRgbInPlace(const PixelData& data, const PngHeader& h, std::vector<uin
     if (!data.Inflate(rows, inflated, problem)) {
         return false;
     }
-    if (file != nullptr) {
-        std::vector<uint8_t>().swap(*file);
-    }
+    Inflated(file, turn);
     const std::vector<uint8_t> zeros(rowBytes, 0);
     const uint8_t* previous = zeros.data();
     for (uint32_t y = 0; y < h.height; ++y) {
@@ -512,16 +520,14 @@ bool DecodeRgbInPlace(const PixelData& data, const PngHeader& h, std::vector<uin
 
 // Every other kind: inflated and unfiltered on the side, then expanded into
 // packed rows, pass by pass for an interlaced file.
-bool DecodeExpanded(const PixelData& data, const PngHeader& h, std::vector<uint8_t>* file, Picture* picture,
-                    std::string* problem)
+bool DecodeExpanded(const PixelData& data, const PngHeader& h, PixelBytes* file, Picture* picture,
+                    std::string* problem, InflateTurn* turn)
 {
     PixelBytes inflated(InflatedSize(h));
     if (!data.Inflate(inflated.data(), inflated.size(), problem)) {
         return false;
     }
-    if (file != nullptr) {
-        std::vector<uint8_t>().swap(*file);
-    }
+    Inflated(file, turn);
     Picture p = NewPicture(static_cast<int32_t>(h.width), static_cast<int32_t>(h.height));
     const Pass whole{0, 0, 1, 1};
     const Pass* passes = h.interlaced ? kAdam7 : &whole;
@@ -552,8 +558,8 @@ bool DecodeExpanded(const PixelData& data, const PngHeader& h, std::vector<uint8
     return true;
 }
 
-bool Decode(const uint8_t* bytes, size_t size, std::vector<uint8_t>* file, Picture* picture,
-            std::string* problem)
+bool Decode(const uint8_t* bytes, size_t size, PixelBytes* file, Picture* picture, std::string* problem,
+            InflateTurn* turn)
 {
     PngHeader header;
     ChunkReader chunks(bytes, size);
@@ -568,15 +574,18 @@ bool Decode(const uint8_t* bytes, size_t size, std::vector<uint8_t>* file, Pictu
                    std::to_string(header.height) + " pixels)";
         return false;
     }
+    if (turn != nullptr) {
+        turn->BeforeInflating(chunks.DataSize(), inflated);
+    }
     const PixelData data(bytes, chunks, file);
     const bool plain = !header.interlaced && header.depth == 8 && !header.transparentColor;
     if (plain && header.colorType == kRgbAlpha) {
-        return DecodeRgbaInPlace(data, header, file, picture, problem);
+        return DecodeRgbaInPlace(data, header, file, picture, problem, turn);
     }
     if (plain && header.colorType == kRgb) {
-        return DecodeRgbInPlace(data, header, file, picture, problem);
+        return DecodeRgbInPlace(data, header, file, picture, problem, turn);
     }
-    return DecodeExpanded(data, header, file, picture, problem);
+    return DecodeExpanded(data, header, file, picture, problem, turn);
 }
 
 }  // namespace
@@ -592,14 +601,14 @@ bool DecodePng(const uint8_t* data, size_t size, Picture* picture, std::string* 
         *problem = "this build reads BMP only";
         return false;
     }
-    return Decode(data, size, nullptr, picture, problem);
+    return Decode(data, size, nullptr, picture, problem, nullptr);
 }
 
-bool DecodePngFile(std::vector<uint8_t>* file, Picture* picture, std::string* problem)
+bool DecodePngFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn)
 {
     if (!DeflateAvailable()) {
         *problem = "this build reads BMP only";
         return false;
     }
-    return Decode(file->data(), file->size(), file, picture, problem);
+    return Decode(file->data(), file->size(), file, picture, problem, turn);
 }

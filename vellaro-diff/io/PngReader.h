@@ -21,7 +21,19 @@ bool LooksLikePng(const uint8_t* data, size_t size);
 // large is allocated.
 bool DecodePng(const uint8_t* data, size_t size, Picture* picture, std::string* problem);
 
+// Where a caller decoding two files at once may take turns: the memory of a
+// picture and of its file are held together only while it is inflated.
+class InflateTurn {
+public:
+    virtual ~InflateTurn() = default;
+    // Before the picture's memory is taken, with the bytes of the compressed
+    // data and of what they inflate to.
+    virtual void BeforeInflating(uint64_t compressed, uint64_t inflated) = 0;
+    // Once the data is inflated and the file's bytes given back.
+    virtual void Inflated() = 0;
+};
+
 // The same for a file's bytes that the reader may take apart: several IDAT
 // chunks are moved together where they lie, and the bytes are given back
 // (emptied) as soon as the pixel data is inflated.
-bool DecodePngFile(std::vector<uint8_t>* file, Picture* picture, std::string* problem);
+bool DecodePngFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn = nullptr);

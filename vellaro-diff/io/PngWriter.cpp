@@ -31,7 +31,7 @@ void AppendChunk(std::vector<uint8_t>* out, const char* type, const uint8_t* dat
 
 // A whole file around rows that carry their filter bytes already.
 bool AssembleFile(const uint8_t* filtered, size_t size, int32_t width, int32_t height, uint8_t colorType,
-                  const uint8_t (*palette)[3], int colors, bool fast, std::vector<uint8_t>* file)
+                  const uint8_t (*palette)[3], int colors, bool fast, int threads, std::vector<uint8_t>* file)
 {
     if (width <= 0 || height <= 0 || size > 0x7fffffffu || !DeflateAvailable()) {
         return false;
@@ -55,7 +55,7 @@ bool AssembleFile(const uint8_t* filtered, size_t size, int32_t width, int32_t h
     AppendU32BE(&out, 0);
     out.insert(out.end(), {'I', 'D', 'A', 'T'});
     const size_t dataAt = out.size();
-    if (!DeflateZlib(filtered, size, fast, &out) || out.size() - dataAt > 0x7fffffffu) {
+    if (!DeflateZlib(filtered, size, fast, &out, threads) || out.size() - dataAt > 0x7fffffffu) {
         return false;
     }
     const size_t packed = out.size() - dataAt;
@@ -93,7 +93,7 @@ bool Encode(int32_t width, int32_t height, int channels, uint8_t colorType, PngC
         }
     }
     return AssembleFile(filtered.data(), filtered.size(), width, height, colorType, nullptr, 0,
-                        compression == PngCompression::kFast, file);
+                        compression == PngCompression::kFast, 1, file);
 }
 
 bool Opaque(const Picture& picture)
@@ -146,11 +146,11 @@ bool EncodeGrayPng(const uint8_t* plane, int32_t width, int32_t height, std::vec
 }
 
 bool EncodeIndexedPng(const uint8_t* rows, int32_t width, int32_t height, const uint8_t (*palette)[3],
-                      int colors, std::vector<uint8_t>* file)
+                      int colors, std::vector<uint8_t>* file, int threads)
 {
     if (colors < 1 || colors > 256) {
         return false;
     }
     const size_t size = static_cast<size_t>(height) * (static_cast<size_t>(width) + 1);
-    return AssembleFile(rows, size, width, height, kIndexed, palette, colors, true, file);
+    return AssembleFile(rows, size, width, height, kIndexed, palette, colors, true, threads, file);
 }
