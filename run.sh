@@ -11,7 +11,8 @@
 #                    vellaro-diff against other diff tools as whole processes
 #   ./run.sh fuzz [S] libFuzzer on the BMP and PNG readers and the core, S seconds each
 #   ./run.sh measure latency and idle cost of the assistant under Wine
-#   ./run.sh package the Release build for players: dist/Vellaro-<version>-win32.zip
+#   ./run.sh package the Release build for players: dist/Vellaro-<version>-win32.zip,
+#                    and vellaro-diff for every platform: dist/vellaro-diff-<version>/
 #   ./run.sh monkey [--events N] [--seed S] [--keep-going]  random events against
 #                    the running assistant with invariants after each (a short
 #                    run is in test)
@@ -30,6 +31,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 source "$ROOT/scripts/wine-session.sh"
 # shellcheck source=scripts/guest-session.sh
 source "$ROOT/scripts/guest-session.sh"
+# shellcheck source=scripts/diff-platforms.sh
+source "$ROOT/scripts/diff-platforms.sh"
 # An interrupted run still stops what it started (the EXIT trap does that).
 trap 'exit 130' INT TERM
 
@@ -93,6 +96,11 @@ run_tests() {
     (cd "$SANITIZED" && ctest -j "$JOBS" --output-on-failure) || status=1
     part_took "building and running the sanitized tests" "$started"
 
+    echo "== vellaro-diff on every platform it is packaged for"
+    started=$SECONDS
+    run_diff_platform_tests || status=1
+    part_took "vellaro-diff's platforms" "$started"
+
     echo "== the 32-bit program players get: as Windows loads it, and its Release package"
     started=$SECONDS
     (cd "$WIN" && ctest -L release --output-on-failure) || status=1
@@ -120,6 +128,28 @@ run_tests() {
         echo "== the 32-bit programs, the player's own file among them, in an emulated x86-64 guest"
         run_guest_tests "release|monkey|soak" || status=1
     fi
+    return $status
+}
+
+# vellaro-diff's release files built for every platform (into dist/, as
+# ./run.sh package makes them), and each platform's answers held against
+# the Linux x86-64 program's: natively, in a root of musl alone, arm64
+# under user-mode emulation, WebAssembly under node, Windows under wine64
+# in a session of its own. Then the release built again from a copy of the
+# sources must give the same bytes.
+run_diff_platform_tests() {
+    local status=0 release name
+    release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)" || return 1
+    diff_platform_pairs "$BUILD" || return 1
+    for name in linux-x64 linux-x64-musl linux-arm64 wasm; do
+        diff_platform_test "$ROOT" "$BUILD" "$name" || status=1
+    done
+    trap wine_session_stop EXIT
+    wine_session_start "$BUILD/diff-win64" yes win64 || status=1
+    diff_platform_test "$ROOT" "$BUILD" win64 || status=1
+    wine_session_stop
+    trap - EXIT
+    bash "$ROOT/tests/scripts/package-diff-test.sh" "$ROOT" "$release" || status=1
     return $status
 }
 
@@ -231,6 +261,8 @@ package)
     bash "$ROOT/scripts/install-deps.sh"
     zip="$(bash "$ROOT/scripts/package.sh" "$ROOT" "$WIN_RELEASE" "$ROOT/dist" | tail -1)"
     echo "$zip ($(stat -c %s "$WIN_RELEASE/Vellaro.exe") bytes of program)"
+    release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)"
+    echo "$release ($(cd "$release" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | tr '\n' ' '))"
     ;;
 measure)
     configure_and_build

@@ -35,6 +35,11 @@ set(VELLARO_DIFF_CLI_SOURCES
 
 add_library(vellaro_diff STATIC ${VELLARO_DIFF_LIBRARY_SOURCES})
 target_link_libraries(vellaro_diff PUBLIC vellaro_core)
+# The version, one line of vellaro-diff/version.txt (the packages read it too).
+file(STRINGS ${CMAKE_SOURCE_DIR}/vellaro-diff/version.txt VELLARO_DIFF_VERSION LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vellaro-diff/version.txt)
+set_source_files_properties(vellaro-diff/api/VellaroDiff.cpp PROPERTIES
+  COMPILE_DEFINITIONS VELLARO_DIFF_VERSION="${VELLARO_DIFF_VERSION}")
 # Row filters and pixel loops run over every byte of a picture.
 set_source_files_properties(vellaro-diff/io/PngFilters.cpp vellaro-diff/io/PngReader.cpp
   vellaro-diff/compare/ColorRule.cpp vellaro-diff/compare/AntiAliasing.cpp vellaro-diff/compare/DiffPicture.cpp
@@ -42,7 +47,7 @@ set_source_files_properties(vellaro-diff/io/PngFilters.cpp vellaro-diff/io/PngRe
 
 # WebAssembly (WASI) has no threads: every band and both pictures run on
 # the one thread there.
-if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+if(VELLARO_WASM)
   target_compile_definitions(vellaro_diff PUBLIC VELLARO_NO_THREADS)
 else()
   find_package(Threads REQUIRED)
@@ -66,7 +71,7 @@ elseif(VELLARO_DEFLATE STREQUAL "libdeflate" AND VELLARO_DEFLATE_SOURCE)
        ${VELLARO_DEFLATE_SOURCE}/lib/arm/*.c)
   add_library(vellaro_libdeflate STATIC ${VELLARO_DEFLATE_C})
   target_include_directories(vellaro_libdeflate SYSTEM PUBLIC ${VELLARO_DEFLATE_SOURCE})
-  target_compile_options(vellaro_libdeflate PRIVATE -O2 -w)
+  target_compile_options(vellaro_libdeflate PRIVATE -O2 -w -ffile-prefix-map=${VELLARO_DEFLATE_SOURCE}=libdeflate)
   target_compile_definitions(vellaro_diff PRIVATE VELLARO_DEFLATE_LIBDEFLATE)
   target_link_libraries(vellaro_diff PUBLIC vellaro_libdeflate)
 elseif(VELLARO_DEFLATE STREQUAL "libdeflate" AND NOT WIN32)
@@ -84,29 +89,38 @@ elseif(VELLARO_DEFLATE STREQUAL "libdeflate" AND NOT WIN32)
   endif()
 endif()
 
-if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+if(WIN32)
+  # The C99 printf of mingw-w64, not the system's: numbers are written the
+  # same as on every other platform.
+  target_compile_definitions(vellaro_diff PUBLIC __USE_MINGW_ANSI_STDIO=1)
+endif()
+
+if(VELLARO_WASM)
   # The library as a WebAssembly module without a main: the C interface and
   # the allocator are its exports.
-  add_executable(vellaro-diff-wasm vellaro-diff/api/WasmExports.c)
+  add_executable(vellaro-diff-wasm vellaro-diff/api/WasmModule.c)
   target_link_libraries(vellaro-diff-wasm PRIVATE vellaro_diff)
   set_target_properties(vellaro-diff-wasm PROPERTIES OUTPUT_NAME vellaro_diff SUFFIX ".wasm"
                                                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINKER_LANGUAGE CXX)
   target_link_options(vellaro-diff-wasm PRIVATE -mexec-model=reactor
     -Wl,--export=vd_default_options -Wl,--export=vd_compare_memory -Wl,--export=vd_compare_files
     -Wl,--export=vd_free_result -Wl,--export=vd_version -Wl,--export=vd_reads_png
-    -Wl,--export=malloc -Wl,--export=free)
-  return()
+    -Wl,--export=vd_options_size -Wl,--export=malloc -Wl,--export=free)
 endif()
 
-add_library(vellaro_diff_cli STATIC ${VELLARO_DIFF_CLI_SOURCES})
-target_link_libraries(vellaro_diff_cli PUBLIC vellaro_diff)
-add_executable(vellaro-diff vellaro-diff/cli/Main.cpp)
-target_link_libraries(vellaro-diff PRIVATE vellaro_diff_cli)
-set_target_properties(vellaro-diff PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ)
-  # A whole process is most of what a small pair costs: no loader work, and
-  # one file that runs on any Linux (glibc or musl) or Windows as it is.
-  target_link_options(vellaro-diff PRIVATE -static)
+# The command, everywhere but WebAssembly (no threads or file system there:
+# the Node package calls the library itself).
+if(NOT VELLARO_WASM)
+  add_library(vellaro_diff_cli STATIC ${VELLARO_DIFF_CLI_SOURCES})
+  target_link_libraries(vellaro_diff_cli PUBLIC vellaro_diff)
+  add_executable(vellaro-diff vellaro-diff/cli/Main.cpp)
+  target_link_libraries(vellaro-diff PRIVATE vellaro_diff_cli)
+  set_target_properties(vellaro-diff PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ)
+    # A whole process is most of what a small pair costs: no loader work,
+    # and one file that runs on any Linux (glibc or musl) or Windows as it is.
+    target_link_options(vellaro-diff PRIVATE -static)
+  endif()
 endif()
 
 # The C interface's own tests, in C.
@@ -115,8 +129,22 @@ target_link_libraries(vellaro_diff_c_tests PRIVATE vellaro_diff)
 # A C program over a C++ library: linked by the C++ driver for its runtime.
 set_target_properties(vellaro_diff_c_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
                                                       LINKER_LANGUAGE CXX)
-if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ)
+if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ AND NOT VELLARO_WASM)
   target_link_options(vellaro_diff_c_tests PRIVATE -static)
 endif()
 add_test(NAME diff.c_api COMMAND vellaro_diff_c_tests)
 set_tests_properties(diff.c_api PROPERTIES LABELS "native;diff")
+
+# The same cases on every platform: its output is held against the native one.
+add_executable(diff_cases tests/c/DiffCases.c)
+target_link_libraries(diff_cases PRIVATE vellaro_diff)
+set_target_properties(diff_cases PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINKER_LANGUAGE CXX)
+if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ AND NOT VELLARO_WASM)
+  target_link_options(diff_cases PRIVATE -static)
+endif()
+
+# One comparison through the library as a whole process, natively and in
+# WebAssembly, for the bench to time the two alike.
+add_executable(compare_pair bench/peers/ComparePair.c)
+target_link_libraries(compare_pair PRIVATE vellaro_diff)
+set_target_properties(compare_pair PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINKER_LANGUAGE CXX)

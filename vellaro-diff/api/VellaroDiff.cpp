@@ -24,7 +24,7 @@
 
 namespace {
 
-const char kVersion[] = "1.0.0";
+const char kVersion[] = VELLARO_DIFF_VERSION;
 
 // Encoded pictures together at least this large are read and compared on
 // all cores; smaller pairs on one thread, where starting threads would cost

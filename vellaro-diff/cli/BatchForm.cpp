@@ -109,8 +109,10 @@ bool BatchForm::Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string*
         job.sides = entry.second == 1   ? Sides::kOnlyLeft
                     : entry.second == 2 ? Sides::kOnlyRight
                                         : Sides::kBoth;
-        job.left = (fs::path(m_options.inputs[0]) / job.name).string();
-        job.right = (fs::path(m_options.inputs[1]) / job.name).string();
+        // Names joined with '/', which every platform takes, so that the
+        // paths in the output are the same everywhere.
+        job.left = m_options.inputs[0] + "/" + job.name;
+        job.right = m_options.inputs[1] + "/" + job.name;
         jobs->push_back(std::move(job));
     }
     m_items.resize(jobs->size());

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "vellaro-diff/cli/BatchForm.h"
 #include "vellaro-diff/cli/Options.h"
@@ -110,6 +114,12 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Lines end in LF alone, as everywhere: scripts compare the output of
+    // every platform's command byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

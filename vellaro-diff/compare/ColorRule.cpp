@@ -10,6 +10,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -28,6 +30,12 @@ size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n)
         const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
         if (same != 0xFFFF) {
             return i + static_cast<size_t>(__builtin_ctz(~same));
+        }
+    }
+#elif defined(__wasm_simd128__)
+    for (; i + 16 <= n; i += 16) {
+        if (!wasm_i8x16_all_true(wasm_i8x16_eq(wasm_v128_load(a + i), wasm_v128_load(b + i)))) {
+            break;
         }
     }
 #else

@@ -4,6 +4,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "vellaro-diff/compare/Annotation.h"
@@ -99,6 +101,34 @@ int32_t RampSpanSse2(const uint8_t* in, int32_t count, int ramp, uint8_t* out)
     }
     return x;
 }
+#elif defined(__wasm_simd128__)
+// The same with WebAssembly's SIMD, four pixels at a time: the dot product
+// of each pixel's channels and weights in 32-bit lanes.
+int32_t RampSpanSimd128(const uint8_t* in, int32_t count, int ramp, uint8_t* out)
+{
+    const v128_t weights = wasm_i16x8_make(77, 150, 29, 0, 77, 150, 29, 0);
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const v128_t pixels = wasm_v128_load(in + 4 * static_cast<size_t>(x));
+        if (!wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(pixels, opaque), opaque))) {
+            break;
+        }
+        const v128_t lo = wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(pixels), weights);
+        const v128_t hi = wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(pixels), weights);
+        // lo: pixel 0 (red and green, blue), pixel 1 (the same); hi: pixels 2 and 3.
+        const v128_t firsts = wasm_i32x4_shuffle(lo, hi, 0, 2, 4, 6);
+        const v128_t seconds = wasm_i32x4_shuffle(lo, hi, 1, 3, 5, 7);
+        const v128_t steps =
+            wasm_u32x4_shr(wasm_i32x4_add(wasm_i32x4_add(firsts, seconds), wasm_i32x4_splat(128)), 10);
+        const v128_t indices = wasm_i32x4_add(steps, wasm_i32x4_splat(ramp));
+        out[x] = static_cast<uint8_t>(wasm_i32x4_extract_lane(indices, 0));
+        out[x + 1] = static_cast<uint8_t>(wasm_i32x4_extract_lane(indices, 1));
+        out[x + 2] = static_cast<uint8_t>(wasm_i32x4_extract_lane(indices, 2));
+        out[x + 3] = static_cast<uint8_t>(wasm_i32x4_extract_lane(indices, 3));
+    }
+    return x;
+}
 #endif
 
 // Pixels [x0, x1) of row y of `source` as indices on a ramp.
@@ -113,6 +143,16 @@ void RampSpan(const Picture& source, int32_t y, int32_t x0, int32_t x1, int ramp
         }
         // Eight pixels with alpha among them: one at a time.
         for (const int32_t end = x + 8; x < end; ++x) {
+            out[x] = static_cast<uint8_t>(ramp + RampStep(source.Pixel(x, y)));
+        }
+    }
+#elif defined(__wasm_simd128__)
+    while (x < x1) {
+        x += RampSpanSimd128(source.Pixel(x, y), x1 - x, ramp, out + x);
+        if (x + 4 > x1) {
+            break;
+        }
+        for (const int32_t end = x + 4; x < end; ++x) {
             out[x] = static_cast<uint8_t>(ramp + RampStep(source.Pixel(x, y)));
         }
     }

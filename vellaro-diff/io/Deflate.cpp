@@ -1,4 +1,5 @@
 #include "vellaro-diff/io/Deflate.h"
+#include "vellaro-diff/io/OutOfMemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,7 +63,7 @@ public:
         if (m_c == nullptr || m_d == nullptr) {
             libdeflate_free_compressor(m_c);
             libdeflate_free_decompressor(m_d);
-            throw std::bad_alloc();
+            OutOfMemory();
         }
     }
     ~PieceCompressor()
@@ -167,7 +168,7 @@ InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t
 {
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     if (d == nullptr) {
-        throw std::bad_alloc();
+        OutOfMemory();
     }
     size_t produced = 0;
     const libdeflate_result result =
@@ -189,7 +190,7 @@ bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>
     }
     libdeflate_compressor* c = libdeflate_alloc_compressor(fast ? 1 : 9);
     if (c == nullptr) {
-        throw std::bad_alloc();
+        OutOfMemory();
     }
     // The bound is about the input's size, the stream mostly far smaller:
     // deflated into memory that is neither cleared nor touched beyond what
@@ -223,7 +224,7 @@ InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t
     }
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
-        throw std::bad_alloc();
+        OutOfMemory();
     }
     z.next_in = const_cast<Bytef*>(in);
     z.avail_in = static_cast<uInt>(inSize);
@@ -251,7 +252,7 @@ bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>
     }
     z_stream z{};
     if (deflateInit(&z, fast ? 1 : 9) != Z_OK) {
-        throw std::bad_alloc();
+        OutOfMemory();
     }
     const size_t at = out->size();
     const size_t bound = deflateBound(&z, static_cast<uLong>(size));

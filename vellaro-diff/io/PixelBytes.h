@@ -14,6 +14,8 @@
 #include <sys/mman.h>
 #endif
 
+#include "vellaro-diff/io/OutOfMemory.h"
+
 constexpr size_t kPageSize = 4096;
 constexpr size_t kHugePage = 2u << 20;
 constexpr size_t kPopulateBlock = 64u << 10;
@@ -41,7 +43,7 @@ struct UninitialisedAllocator : std::allocator<T> {
         if (bytes >= kPopulateBlock) {
             void* p = nullptr;
             if (posix_memalign(&p, bytes >= kHugeBlock ? kHugePage : kPageSize, bytes) != 0) {
-                throw std::bad_alloc();
+                OutOfMemory();
             }
             if (bytes >= kHugeBlock) {
                 madvise(p, bytes, MADV_HUGEPAGE);

@@ -6,6 +6,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <smmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -206,6 +208,90 @@ bool UnfilterPixels(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n)
     }
 }
 
+#elif defined(__wasm_simd128__)
+
+// The same with WebAssembly's SIMD, a pixel at a time: all channels at once
+// in 16-bit lanes.
+template <size_t kBpp>
+inline v128_t LoadPixel(const uint8_t* p)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, p, kBpp);
+    return wasm_u16x8_extend_low_u8x16(wasm_i32x4_make(static_cast<int32_t>(v), 0, 0, 0));
+}
+
+template <size_t kBpp>
+inline void StorePixel(uint8_t* p, v128_t v)
+{
+    const uint32_t bits = static_cast<uint32_t>(wasm_i32x4_extract_lane(wasm_u8x16_narrow_i16x8(v, v), 0));
+    std::memcpy(p, &bits, kBpp);
+}
+
+template <size_t kBpp>
+void UnfilterSubPixels(uint8_t* row, size_t n)
+{
+    const v128_t low = wasm_i16x8_splat(0xFF);
+    v128_t left = wasm_i16x8_splat(0);
+    for (size_t i = 0; i + kBpp <= n; i += kBpp) {
+        left = wasm_v128_and(wasm_i16x8_add(LoadPixel<kBpp>(row + i), left), low);
+        StorePixel<kBpp>(row + i, left);
+    }
+}
+
+template <size_t kBpp>
+void UnfilterAveragePixels(uint8_t* row, const uint8_t* prev, size_t n)
+{
+    const v128_t low = wasm_i16x8_splat(0xFF);
+    v128_t left = wasm_i16x8_splat(0);
+    for (size_t i = 0; i + kBpp <= n; i += kBpp) {
+        const v128_t mean = wasm_u16x8_shr(wasm_i16x8_add(left, LoadPixel<kBpp>(prev + i)), 1);
+        left = wasm_v128_and(wasm_i16x8_add(LoadPixel<kBpp>(row + i), mean), low);
+        StorePixel<kBpp>(row + i, left);
+    }
+}
+
+// As the SSE4.1 version: c over b where |a - c| > |a + b - 2c|, then that
+// over a where |b - c| is not the smallest.
+template <size_t kBpp>
+void UnfilterPaethPixels(uint8_t* row, const uint8_t* prev, size_t n)
+{
+    const v128_t low = wasm_i16x8_splat(0xFF);
+    v128_t a = wasm_i16x8_splat(0);
+    v128_t c = a;
+    for (size_t i = 0; i + kBpp <= n; i += kBpp) {
+        const v128_t b = LoadPixel<kBpp>(prev + i);
+        const v128_t bc = wasm_i16x8_sub(b, c);
+        const v128_t pa = wasm_i16x8_abs(bc);
+        const v128_t ac = wasm_i16x8_sub(a, c);
+        const v128_t pb = wasm_i16x8_abs(ac);
+        const v128_t pc = wasm_i16x8_abs(wasm_i16x8_add(ac, bc));
+        const v128_t notA = wasm_v128_or(wasm_i16x8_gt(pa, pb), wasm_i16x8_gt(pa, pc));
+        const v128_t bOrC = wasm_v128_bitselect(c, b, wasm_i16x8_gt(pb, pc));
+        const v128_t predictor = wasm_v128_bitselect(bOrC, a, notA);
+        a = wasm_v128_and(wasm_i16x8_add(LoadPixel<kBpp>(row + i), predictor), low);
+        StorePixel<kBpp>(row + i, a);
+        c = b;
+    }
+}
+
+template <size_t kBpp>
+bool UnfilterPixels(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n)
+{
+    switch (filter) {
+    case kFilterSub:
+        UnfilterSubPixels<kBpp>(row, n);
+        return true;
+    case kFilterAverage:
+        UnfilterAveragePixels<kBpp>(row, prev, n);
+        return true;
+    case kFilterPaeth:
+        UnfilterPaethPixels<kBpp>(row, prev, n);
+        return true;
+    default:
+        return false;
+    }
+}
+
 #endif
 
 }  // namespace
@@ -218,7 +304,7 @@ bool UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* previous, size_t r
     if (filter == kFilterNone) {
         return true;
     }
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
     // Rows hold whole pixels at 8 bits a channel, so n is a multiple of bpp.
     if (bpp == 4 && UnfilterPixels<4>(filter, row, previous, rowBytes)) {
         return true;

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Fetches Debian's source of libdeflate, the version Debian's libdeflate-dev
+# has here, for the builds of vellaro-diff that Debian has no libdeflate for
+# (arm64, Windows, WebAssembly): apt checks it against Debian's signed
+# index. Unpacked with Debian's patches into DEST/libdeflate-VERSION; prints
+# that folder. Idempotent.
+#   deflate-source.sh DEST
+set -euo pipefail
+dest="$(mkdir -p "$1" && cd "$1" && pwd)"
+version="$(dpkg-query -W -f='${Version}' libdeflate-dev)"
+upstream="${version%-*}"
+tree="$dest/libdeflate-$upstream"
+if [ -f "$tree/.unpacked" ]; then
+    echo "$tree"
+    exit 0
+fi
+state="$dest/apt"
+mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/sources"
+cat >"$state/sources/debian-src.sources" <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$state/sources"
+     -o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache" -o APT::Sandbox::User=root)
+"${apt[@]}" update >/dev/null 2>&1
+(cd "$dest" && "${apt[@]}" source --download-only "libdeflate=$version" >/dev/null 2>&1)
+rm -rf "$tree"
+tar -xzf "$dest/libdeflate_$upstream.orig.tar.gz" -C "$dest"
+mkdir -p "$dest/debian-$version"
+tar -xJf "$dest/libdeflate_$version.debian.tar.xz" -C "$dest/debian-$version"
+if [ -f "$dest/debian-$version/debian/patches/series" ]; then
+    while read -r patch; do
+        [ -n "$patch" ] && patch -s -d "$tree" -p1 <"$dest/debian-$version/debian/patches/$patch"
+    done <"$dest/debian-$version/debian/patches/series"
+fi
+touch "$tree/.unpacked"
+echo "$tree"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds vellaro-diff for every platform it is packaged for and lays the
+# files out for release: one static program a platform, the WebAssembly
+# module, the C interface's header and SHA256SUMS. The same sources give
+# the same bytes from any folder.
+#   package-diff.sh SOURCE_ROOT BUILD_DIR OUT_DIR
+# Prints the release folder's path on its last line.
+set -euo pipefail
+
+SRC="$(cd "$1" && pwd)"
+BUILD="$(mkdir -p "$2" && cd "$2" && pwd)"
+OUT="$(mkdir -p "$3" && cd "$3" && pwd)"
+# shellcheck source=scripts/diff-platforms.sh
+source "$SRC/scripts/diff-platforms.sh"
+
+diff_platform_build_all "$SRC" "$BUILD"
+version="$(head -n 1 "$SRC/vellaro-diff/version.txt")"
+release="$OUT/vellaro-diff-$version"
+rm -rf "$release"
+mkdir -p "$release"/{linux-x64,linux-arm64,win32-x64,wasm,include}
+cp "$BUILD/diff-linux-x64/vellaro-diff" "$release/linux-x64/"
+cp "$BUILD/diff-linux-arm64/vellaro-diff" "$release/linux-arm64/"
+cp "$BUILD/diff-win64/vellaro-diff.exe" "$release/win32-x64/"
+cp "$BUILD/diff-wasm/vellaro_diff.wasm" "$release/wasm/"
+cp "$SRC/vellaro-diff/api/vellaro_diff.h" "$release/include/"
+chmod 0755 "$release"/linux-*/vellaro-diff "$release/win32-x64/vellaro-diff.exe"
+chmod 0644 "$release/wasm/vellaro_diff.wasm" "$release/include/vellaro_diff.h"
+(cd "$release" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | sed 's|^\./||' | xargs sha256sum >SHA256SUMS)
+echo "$release"
