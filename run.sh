@@ -237,7 +237,10 @@ bench)
     cp "$ROOT/bench/peers/package.json" "$BUILD/bench/peers/"
     (cd "$BUILD/bench/peers" && npm install --silent --no-audit --no-fund >/dev/null) ||
         echo "run.sh: odiff and pixelmatch could not be installed; they are left out" >&2
-    /usr/bin/python3 "$ROOT/scripts/bench-peers.py" "$NATIVE" "$BUILD/bench/peers" "$BUILD/bench/peers-work" || status=$?
+    # The WebAssembly build, for its row against the native library.
+    diff_platform_build "$ROOT" "$BUILD" wasm || status=1
+    /usr/bin/python3 "$ROOT/scripts/bench-peers.py" "$NATIVE" "$BUILD/bench/peers" "$BUILD/bench/peers-work" 11 \
+        "$BUILD/diff-wasm" || status=$?
     exit "${status:-0}"
     ;;
 fuzz)

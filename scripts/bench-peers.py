@@ -10,7 +10,11 @@ Like for like: odiff counts anti-aliased pixels as differences unless given
 option set is compared with its match, and before anything is timed the
 counts of both option sets are held against the peers'.
 
-Usage: bench-peers.py NATIVE_BUILD_DIR PEERS_DIR WORK_DIR [RUNS]"""
+Then the WebAssembly build against the native library, one comparison of
+the 4K pair through the C interface (bench/peers/ComparePair.c), as whole
+processes (node and the module) and in a process that has compared before.
+
+Usage: bench-peers.py NATIVE_BUILD_DIR PEERS_DIR WORK_DIR [RUNS] [WASM_BUILD_DIR]"""
 import json
 import os
 import re
@@ -22,8 +26,12 @@ import sys
 SIZES = [("board", "381 x 286, the practice board's first pair"),
          ("hd", "1920 x 1080, generated landscape, 36 differences"),
          ("4k", "3840 x 2160, generated landscape, 36 differences"),
+         ("photos", "3840 x 2160, two noisy photographs of one scene, RGBA PNGs of about 16 MB, 36 differences"),
          ("tall", "3446 x 10728, a long web page (text, edges, photographs) rendered by Chromium, 12 changes")]
-LARGE = ("hd", "4k", "tall")
+LARGE = ("hd", "4k", "photos", "tall")
+# The whole run against decoding both pictures at once, as the tool does.
+DECODE_GOAL = 1.5
+WASM_GOAL = 3.0
 # The like-for-like pairs: (ours, peer).
 MATCHES = [("vellaro-diff", "odiff --antialiasing"), ("vellaro-diff --include-aa", "odiff")]
 
@@ -134,7 +142,7 @@ def main():
         print("the differing pixel counts do not agree")
         return 1
 
-    failures = []
+    failures, met = [], []
     print(f"\nwhole processes, medians of {runs} runs each, taken in turns")
     print(f"{'pair':6} {'tool':27} {'median':>10} {'x ours':>8} {'peak memory':>12}")
     for size, what in SIZES:
@@ -151,23 +159,62 @@ def main():
             goal = 1.3 if size in LARGE else 1.0
             if ratio < goal:
                 failures.append(f"{size}: {ours} at {ratio:.2f}x of {peer}'s speed, {goal}x wanted")
-            if size == "tall" and medians[ours][1] >= medians[peer][1]:
-                failures.append(f"tall: {ours} peaks at {medians[ours][1]:.0f} MB, odiff at {medians[peer][1]:.0f} MB")
-        floor = medians["decode only"][0]
-        ratio = medians["vellaro-diff"][0] / floor
-        if size in ("4k", "tall"):
-            state = "met   " if ratio <= 1.3 else "MISSED"
-            together = medians["vellaro-diff"][0] / medians["decode both at once"][0]
-            print(f"{state} {size}: within 1.3x of decoding the two PNGs one after the other ({ratio:.2f}x;"
-                  f" {together:.2f}x of decoding them at once)")
-            if ratio > 1.3:
-                failures.append(f"{size}: {ratio:.2f}x the decode floor")
+            if medians[ours][1] >= medians[peer][1]:
+                failures.append(f"{size}: {ours} peaks at {medians[ours][1]:.1f} MB, {peer} at "
+                                f"{medians[peer][1]:.1f} MB")
+        together = medians["vellaro-diff"][0] / medians["decode both at once"][0]
+        line = (f"{size}: whole run within {DECODE_GOAL}x of decoding both pictures at once ({together:.2f}x;"
+                f" {medians['vellaro-diff'][0] / medians['decode only'][0]:.2f}x of decoding them one after the other)")
+        if size in LARGE:
+            (met if together <= DECODE_GOAL else failures).append(line)
+    wasm = sys.argv[5] if len(sys.argv) > 5 else ""
+    if wasm:
+        wasm_rows(native, wasm, work, runs, met, failures)
+    for m in met:
+        print(f"met    {m}")
     for f in failures:
         print(f"MISSED {f}")
-    if not failures:
+    if not any("odiff" in f for f in failures):
         print("met    at least 1.3x faster than odiff from 1080p up in both option sets, not behind it on the"
-              " board pair, and below its peak memory on the tall pair")
+              " board pair, and below its peak memory on every pair")
     return 1 if failures else 0
+
+
+def wasm_rows(native, wasm, work, runs, met, failures):
+    """The 4K pair through the C interface: native against WebAssembly under node."""
+    runner = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wasi-run.mjs")
+    node = shutil.which("node")
+    tools = {"library, native": [os.path.join(native, "compare_pair"), "4k-left.png", "4k-right.png", "cp-native.png"],
+             "library, WebAssembly": [node, runner, os.path.join(wasm, "compare_pair"), "4k-left.png",
+                                      "4k-right.png", "cp-wasm.png"]}
+    # The module reads what the folder it runs in holds: the timer runs in the work folder.
+    listing = os.path.join(work, "wasm-commands.txt")
+    with open(listing, "w") as f:
+        for name, argv in tools.items():
+            f.write("\t".join([name] + argv) + "\n")
+    timed = subprocess.run([os.path.join(native, "process_timer"), str(runs), listing], capture_output=True,
+                           text=True, check=True, cwd=work)
+    medians = {}
+    for line in timed.stdout.splitlines():
+        entry = json.loads(line)
+        medians[entry["name"]] = (statistics.median(entry["ms"]), statistics.median(entry["peakKb"]) / 1024)
+    # In a process that has compared before: the times of comparisons 2 to 6 of one run.
+    warm = {}
+    for name, argv in tools.items():
+        out = subprocess.run(argv + ["7"], capture_output=True, text=True, check=True, cwd=work).stdout
+        times = [float(m) for m in re.findall(r"comparison \d+: ([0-9.]+) ms", out)]
+        warm[name] = statistics.median(times[1:])
+    print("\nthe 4K pair through the C interface, the difference picture as PNG")
+    for name, (ms, mb) in medians.items():
+        print(f"4k     {name:27} {ms:7.1f} ms whole process, {warm[name]:7.1f} ms a comparison after the first,"
+              f" {mb:6.1f} MB")
+    whole = medians["library, WebAssembly"][0] / medians["library, native"][0]
+    again = warm["library, WebAssembly"] / warm["library, native"]
+    (met if again <= WASM_GOAL else failures).append(
+        f"4k: WebAssembly within {WASM_GOAL}x of native once loaded ({again:.2f}x, one thread against all cores)")
+    (met if whole <= WASM_GOAL else failures).append(
+        f"4k: WebAssembly within {WASM_GOAL}x of native as whole processes ({whole:.2f}x: node starts and the"
+        " module touches its memory for the first time)")
 
 
 if __name__ == "__main__":
