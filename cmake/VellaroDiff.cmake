@@ -25,11 +25,13 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
 )
 set(VELLARO_DIFF_CLI_SOURCES
   vellaro-diff/cli/BatchForm.cpp
+  vellaro-diff/cli/Command.cpp
   vellaro-diff/cli/HtmlReport.cpp
   vellaro-diff/cli/Options.cpp
   vellaro-diff/cli/OutputFiles.cpp
   vellaro-diff/cli/ResultText.cpp
   vellaro-diff/cli/Run.cpp
+  vellaro-diff/cli/Server.cpp
   vellaro-diff/cli/SingleForm.cpp
 )
 
@@ -102,10 +104,14 @@ if(VELLARO_WASM)
   target_link_libraries(vellaro-diff-wasm PRIVATE vellaro_diff)
   set_target_properties(vellaro-diff-wasm PROPERTIES OUTPUT_NAME vellaro_diff SUFFIX ".wasm"
                                                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINKER_LANGUAGE CXX)
-  target_link_options(vellaro-diff-wasm PRIVATE -mexec-model=reactor
-    -Wl,--export=vd_default_options -Wl,--export=vd_compare_memory -Wl,--export=vd_compare_files
-    -Wl,--export=vd_free_result -Wl,--export=vd_version -Wl,--export=vd_reads_png
-    -Wl,--export=vd_options_size -Wl,--export=malloc -Wl,--export=free)
+  set(VELLARO_WASM_EXPORTS vd_default_options vd_compare_memory vd_compare_files vd_free_result vd_version
+      vd_reads_png vd_options_new vd_options_free vd_options_set vd_options_set_ignore vd_options_set_mask
+      vd_result_status vd_result_trouble_input vd_result_problem vd_result_json vd_result_json_size
+      vd_result_picture vd_result_picture_size malloc free)
+  list(TRANSFORM VELLARO_WASM_EXPORTS PREPEND "-Wl,--export=")
+  # A library module: its memory grows as pictures need (the host reads the
+  # memory afresh after every call).
+  target_link_options(vellaro-diff-wasm PRIVATE -mexec-model=reactor ${VELLARO_WASM_EXPORTS})
 endif()
 
 # The command, everywhere but WebAssembly (no threads or file system there:

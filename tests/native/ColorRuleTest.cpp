@@ -420,6 +420,32 @@ TEST_F(ColorRule, DiffAndAnnotatedPicturesShowWhereTheChangesAre)
     EXPECT_TRUE(is(annotated.At(5, 5), kPage.r, kPage.g, kPage.b));
 }
 
+TEST_F(ColorRule, ADiffMaskHoldsOnlyTheChangesAndIsSeeThroughElsewhere)
+{
+    Canvas left = Page();
+    Canvas right = Page(330, 200);
+    right.Fill(40, 150, 10, 10, kInk);
+    const std::string l = SavePicture("left.png", left.Picture());
+    const std::string r = SavePicture("right.png", right.Picture());
+    const RunResult run = Run(l + " " + r + " --diff " + Path("d.png") + " --diff-mask");
+    ASSERT_EQ(run.status, 1) << run.err;
+    pngkinds::Rgba diff;
+    const std::string d = Slurp(Path("d.png"));
+    ASSERT_TRUE(pngkinds::Decode(std::vector<uint8_t>(d.begin(), d.end()), &diff));
+    ASSERT_EQ(diff.width, 330);
+    auto is = [](const uint8_t* p, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        return p[0] == r && p[1] == g && p[2] == b && p[3] == a;
+    };
+    EXPECT_TRUE(is(diff.At(45, 155), 230, 20, 20, 255)) << "a changed pixel is red";
+    EXPECT_EQ(diff.At(5, 5)[3], 0) << "the unchanged page is see-through";
+    EXPECT_TRUE(diff.At(325, 5)[3] == 255 && diff.At(325, 5)[2] > diff.At(325, 5)[0])
+        << "what only the right picture has is blue";
+    // Without a difference picture to draw, the flag is a mistake, said so.
+    const RunResult alone = Run(l + " " + r + " --diff-mask");
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--diff-mask draws the picture of --diff"), std::string::npos) << alone.err;
+}
+
 TEST_F(ColorRule, TroubleIsNamedInOneLineAndWritesNothing)
 {
     Canvas left = Page();

@@ -264,12 +264,13 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
     // What is no longer needed goes before the pictures are drawn.
     pictures.mask = Picture();
     if (o.diff_format != VD_FORMAT_NONE) {
-        IndexedPicture diff = DiffPicture(pictures.left, pictures.right, result.comparison, threads);
+        IndexedPicture diff = DiffPicture(pictures.left, pictures.right, result.comparison, threads,
+                                          o.diff_mask != 0 ? DiffStyle::kMask : DiffStyle::kWashedOut);
         pictures.right = Picture();
         std::vector<uint8_t> bytes;
         const bool encoded = o.diff_format == VD_FORMAT_PNG
                                  ? EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette,
-                                                    diff.colors, &bytes, threads)
+                                                    diff.colors, &bytes, threads, diff.clear)
                                  : EncodePicture(PictureOfIndexed(diff), PictureFormat::kBmp, &bytes);
         if (!encoded || !Keep(r, &r->diff, std::move(bytes))) {
             return Trouble(r, VD_INPUT_NONE, "cannot encode the difference picture");
@@ -339,6 +340,8 @@ bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
         *problem = "a picture is asked for in a form it does not have";
     } else if (color && (o.marks_format || o.diffmap_format || o.overlay_format)) {
         *problem = "the marks, the difference map and the overlay belong to the game's rule";
+    } else if (o.diff_mask && !o.diff_format) {
+        *problem = "the mask style is the difference picture's, and none is asked for";
     } else if (!color && (o.diff_format || in.mask.Given())) {
         *problem = "the difference picture and the mask belong to the colour rule";
     } else if (!DeflateAvailable() &&

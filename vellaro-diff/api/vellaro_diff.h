@@ -69,6 +69,7 @@ typedef struct vd_options {
     int diffmap_format;   /* game's rule: the difference map (PNG or PGM) */
     int overlay_format;   /* game's rule: the composite the overlay shows */
     int threads;          /* 0: one, or all cores for large pictures */
+    int diff_mask;        /* the difference picture as a mask: changes only, see-through elsewhere (0) */
 } vd_options;
 
 typedef struct vd_bytes {

@@ -194,20 +194,26 @@ bool BatchForm::Finish(const std::vector<Job>&, OutputSet* outputs, std::string*
     return true;
 }
 
-int BatchForm::Print(const std::vector<Job>&) const
+Outcome BatchForm::Print(const std::vector<Job>&) const
 {
+    Outcome o;
     size_t counts[5] = {};
     for (const BatchItem& item : m_items) {
         ++counts[static_cast<int>(item.status)];
-        const std::string line = ItemJson(item);
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        o.out += ItemJson(item);
     }
-    std::printf(
-        "{\"version\":%d,\"summary\":{\"pairs\":%zu,\"same\":%zu,\"different\":%zu,\"onlyLeft\":%zu,"
-        "\"onlyRight\":%zu,\"trouble\":%zu}}\n",
-        kJsonVersion, m_items.size(), counts[0], counts[1], counts[2], counts[3], counts[4]);
-    if (counts[static_cast<int>(PairStatus::kTrouble)] > 0) {
-        return kExitTrouble;
-    }
-    return counts[static_cast<int>(PairStatus::kSame)] == m_items.size() ? kExitSame : kExitDifferent;
+    const auto count = [&](PairStatus s) { return static_cast<int64_t>(counts[static_cast<int>(s)]); };
+    const std::string summary = JsonObject()
+                                    .Number("pairs", static_cast<int64_t>(m_items.size()))
+                                    .Number("same", count(PairStatus::kSame))
+                                    .Number("different", count(PairStatus::kDifferent))
+                                    .Number("onlyLeft", count(PairStatus::kOnlyLeft))
+                                    .Number("onlyRight", count(PairStatus::kOnlyRight))
+                                    .Number("trouble", count(PairStatus::kTrouble))
+                                    .Close();
+    o.out += JsonObject().Number("version", kJsonVersion).Raw("summary", summary).Close() + "\n";
+    o.status = count(PairStatus::kTrouble) > 0                                   ? kExitTrouble
+               : static_cast<size_t>(count(PairStatus::kSame)) == m_items.size() ? kExitSame
+                                                                                 : kExitDifferent;
+    return o;
 }

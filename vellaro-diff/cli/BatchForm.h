@@ -21,7 +21,7 @@ public:
     bool Stage(size_t index, Job* job, OutputSet* outputs, std::string* where, std::string* problem) override;
     bool Finish(const std::vector<Job>& jobs, OutputSet* outputs, std::string* where,
                 std::string* problem) override;
-    int Print(const std::vector<Job>& jobs) const override;
+    Outcome Print(const std::vector<Job>& jobs) const override;
 
 private:
     const CliOptions& m_options;

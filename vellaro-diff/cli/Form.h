@@ -21,14 +21,31 @@ enum ExitStatus { kExitSame = VD_SAME, kExitDifferent = VD_DIFFERENT, kExitTroub
 // What one side of a pair of folders has.
 enum class Sides { kBoth, kOnlyLeft, kOnlyRight };
 
+// An input given as its encoded bytes rather than a file's name.
+struct Bytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    bool Given() const { return data != nullptr; }
+};
+
 // One comparison of a run.
 struct Job {
     std::string name;  // the pair's relative name in a batch; empty otherwise
-    std::string left;  // the pictures' paths; `right` empty for a capture
+    std::string left;  // the pictures' paths (with bytes, their names); `right` empty for a capture
     std::string right;
+    Bytes leftBytes;  // where given, the pictures themselves
+    Bytes rightBytes;
     Sides sides = Sides::kBoth;
     ResultPtr result;  // null until compared, or when memory ran out
     bool outOfMemory = false;
+};
+
+// What a run says: its exit status, and what goes to standard output and
+// standard error.
+struct Outcome {
+    int status = 0;
+    std::string out;
+    std::string err;
 };
 
 class Form {
@@ -49,6 +66,6 @@ public:
     // Stages what the whole run writes once every job is done.
     virtual bool Finish(const std::vector<Job>& jobs, OutputSet* outputs, std::string* where,
                         std::string* problem) = 0;
-    // Prints the jobs' findings; returns the exit status.
-    virtual int Print(const std::vector<Job>& jobs) const = 0;
+    // The jobs' findings as printed, and the exit status.
+    virtual Outcome Print(const std::vector<Job>& jobs) const = 0;
 };

@@ -22,12 +22,12 @@ const OptionInfo kOptions[] = {
     {"--batch", false, For::kColor},      {"--rule", true, For::kBoth},
     {"--same-size", false, For::kBoth},   {"--threshold", true, For::kColor},
     {"--include-aa", false, For::kColor}, {"--count-moved-edges", false, For::kColor},
-    {"--gap", true, For::kColor},         {"--min-pixels", true, For::kColor},
-    {"--ignore", true, For::kColor},      {"--mask", true, For::kColor},
-    {"--diff", true, For::kColor},        {"--annotate", true, For::kBoth},
-    {"--marks", true, For::kAssistant},   {"--diffmap", true, For::kAssistant},
-    {"--overlay", true, For::kAssistant}, {"--out", true, For::kBatch},
-    {"--report", true, For::kBatch},
+    {"--diff-mask", false, For::kColor},  {"--gap", true, For::kColor},
+    {"--min-pixels", true, For::kColor},  {"--ignore", true, For::kColor},
+    {"--mask", true, For::kColor},        {"--diff", true, For::kColor},
+    {"--annotate", true, For::kBoth},     {"--marks", true, For::kAssistant},
+    {"--diffmap", true, For::kAssistant}, {"--overlay", true, For::kAssistant},
+    {"--out", true, For::kBatch},         {"--report", true, For::kBatch},
 };
 
 const OptionInfo* FindOption(const std::string& name)
@@ -146,6 +146,8 @@ void SetFlag(const std::string& name, CliOptions* o)
         o->compare.include_anti_aliased = 1;
     } else if (name == "--count-moved-edges") {
         o->compare.count_moved_edges = 1;
+    } else if (name == "--diff-mask") {
+        o->compare.diff_mask = 1;
     }
 }
 
@@ -166,6 +168,10 @@ bool CheckFit(const CliOptions& o, const std::vector<const OptionInfo*>& given, 
             return false;
         }
         const std::string name = option->name;
+        if (name == "--diff-mask" && o.diff.empty() && !o.batch) {
+            *error = "--diff-mask draws the picture of --diff, which is not asked for";
+            return false;
+        }
         if (o.batch && (name == "--diff" || name == "--annotate")) {
             *error = name + " names one file; with --batch, --out DIR and --report DIR take the pictures";
             return false;

@@ -74,8 +74,13 @@ void CompareAndStage(Form& form, std::vector<Job>* jobs, OutputSet* outputs, Pro
         Job& job = (*jobs)[index];
         if (job.sides == Sides::kBoth) {
             const vd_options options = form.OptionsFor(job);
-            job.result.reset(vd_compare_files(job.left.c_str(),
-                                              job.right.empty() ? nullptr : job.right.c_str(), &options));
+            if (job.leftBytes.Given()) {
+                job.result.reset(vd_compare_memory(job.leftBytes.data, job.leftBytes.size,
+                                                   job.rightBytes.data, job.rightBytes.size, &options));
+            } else {
+                job.result.reset(vd_compare_files(job.left.c_str(),
+                                                  job.right.empty() ? nullptr : job.right.c_str(), &options));
+            }
             job.outOfMemory = job.result == nullptr;
         }
         std::string where, problem;
@@ -88,17 +93,15 @@ void CompareAndStage(Form& form, std::vector<Job>* jobs, OutputSet* outputs, Pro
 
 }  // namespace
 
-int Trouble(const std::string& where, const std::string& problem)
+Outcome Trouble(const std::string& where, const std::string& problem)
 {
-    if (where.empty()) {
-        std::fprintf(stderr, "vellaro-diff: %s\n", problem.c_str());
-    } else {
-        std::fprintf(stderr, "vellaro-diff: %s: %s\n", where.c_str(), problem.c_str());
-    }
-    return kExitTrouble;
+    Outcome o;
+    o.status = kExitTrouble;
+    o.err = "vellaro-diff: " + (where.empty() ? problem : where + ": " + problem) + "\n";
+    return o;
 }
 
-int RunForm(Form& form)
+Outcome RunForm(Form& form)
 {
     std::vector<Job> jobs;
     OutputSet outputs;

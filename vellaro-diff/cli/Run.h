@@ -7,10 +7,10 @@
 
 #include "vellaro-diff/cli/Form.h"
 
-// Runs `form`; returns the exit status. Trouble is named in one line on
-// standard error and leaves no output behind.
-int RunForm(Form& form);
+// Runs `form`. Trouble is named in one line for standard error and leaves
+// no output behind.
+Outcome RunForm(Form& form);
 
-// Prints "vellaro-diff: WHERE: PROBLEM" (or without WHERE) on standard error
-// and returns the exit status of trouble.
-int Trouble(const std::string& where, const std::string& problem);
+// Trouble: "vellaro-diff: WHERE: PROBLEM" (or without WHERE) for standard
+// error, and the exit status of trouble.
+Outcome Trouble(const std::string& where, const std::string& problem);

@@ -45,6 +45,8 @@ bool SingleForm::Prepare(std::vector<Job>* jobs, OutputSet*, std::string* where,
     Job job;
     job.left = m_options.inputs[0];
     job.right = m_options.Capture() ? "" : m_options.inputs[1];
+    job.leftBytes = m_leftBytes;
+    job.rightBytes = m_rightBytes;
     jobs->push_back(std::move(job));
     return true;
 }
@@ -85,12 +87,13 @@ bool SingleForm::Stage(size_t, Job* job, OutputSet* outputs, std::string* where,
     return true;
 }
 
-int SingleForm::Print(const std::vector<Job>& jobs) const
+Outcome SingleForm::Print(const std::vector<Job>& jobs) const
 {
     const vd_result& r = *jobs[0].result;
-    const std::string text = m_options.json          ? std::string(r.json, r.json_size) + "\n"
-                             : m_options.ColorRule() ? ColorText(r)
-                                                     : AssistantText(r);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return r.status;
+    Outcome o;
+    o.status = r.status;
+    o.out = m_options.json          ? std::string(r.json, r.json_size) + "\n"
+            : m_options.ColorRule() ? ColorText(r)
+                                    : AssistantText(r);
+    return o;
 }

@@ -16,8 +16,17 @@ public:
     vd_options OptionsFor(const Job& job) const override;
     bool Stage(size_t index, Job* job, OutputSet* outputs, std::string* where, std::string* problem) override;
     bool Finish(const std::vector<Job>&, OutputSet*, std::string*, std::string*) override { return true; }
-    int Print(const std::vector<Job>& jobs) const override;
+    Outcome Print(const std::vector<Job>& jobs) const override;
+
+    // Inputs given as bytes (the server's), in place of the files named.
+    void SetBytes(Bytes left, Bytes right)
+    {
+        m_leftBytes = left;
+        m_rightBytes = right;
+    }
 
 private:
     const CliOptions& m_options;
+    Bytes m_leftBytes;
+    Bytes m_rightBytes;
 };

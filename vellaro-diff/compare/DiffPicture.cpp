@@ -22,7 +22,9 @@ constexpr int kBlueRamp = kRampSize;
 constexpr uint8_t kChangedIndex = 2 * kRampSize;
 constexpr uint8_t kAntiAliasedIndex = kChangedIndex + 1;
 constexpr uint8_t kWhiteIndex = kChangedIndex + 2;
-constexpr int kPaletteSize = kWhiteIndex + 1;
+// The mask's background: white, and the one entry that is see-through.
+constexpr uint8_t kClearIndex = kWhiteIndex + 1;
+constexpr int kPaletteSize = kClearIndex + 1;
 // How much of the picture's own contrast the washed-out copy keeps.
 constexpr int kKeptContrastPercent = 50;
 
@@ -45,6 +47,7 @@ Palette MakePalette()
     std::copy(kDiffChangedColor, kDiffChangedColor + 3, p.colors[kChangedIndex]);
     std::copy(kDiffAntiAliasedColor, kDiffAntiAliasedColor + 3, p.colors[kAntiAliasedIndex]);
     p.colors[kWhiteIndex][0] = p.colors[kWhiteIndex][1] = p.colors[kWhiteIndex][2] = 255;
+    p.colors[kClearIndex][0] = p.colors[kClearIndex][1] = p.colors[kClearIndex][2] = 255;
     return p;
 }
 
@@ -190,8 +193,27 @@ void BackgroundRows(const Picture& left, const Picture& right, int32_t width, in
 
 }  // namespace
 
+// Rows [y0, y1) of the mask: see-through where both pictures are, solid
+// blue where one is, white where neither is.
+void MaskRows(const Picture& left, const Picture& right, int32_t width, int32_t y0, int32_t y1, uint8_t* rows)
+{
+    const size_t stride = static_cast<size_t>(width) + 1;
+    for (int32_t y = y0; y < y1; ++y) {
+        uint8_t* row = rows + static_cast<size_t>(y) * stride;
+        row[0] = 0;  // no row filter
+        uint8_t* pixels = row + 1;
+        const int32_t leftWidth = y < left.height ? left.width : 0;
+        const int32_t rightWidth = y < right.height ? right.width : 0;
+        const int32_t common = std::min(leftWidth, rightWidth);
+        const int32_t covered = std::max(leftWidth, rightWidth);
+        std::fill(pixels, pixels + common, kClearIndex);
+        std::fill(pixels + common, pixels + covered, kBlueRamp + kRampSize / 2);
+        std::fill(pixels + covered, pixels + width, kWhiteIndex);
+    }
+}
+
 IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
-                           int threads)
+                           int threads, DiffStyle style)
 {
     static const Palette palette = MakePalette();
     IndexedPicture picture;
@@ -199,13 +221,22 @@ IndexedPicture DiffPicture(const Picture& left, const Picture& right, const Colo
     picture.height = std::max(left.height, right.height);
     picture.palette = palette.colors;
     picture.colors = kPaletteSize;
+    picture.clear = style == DiffStyle::kMask ? kClearIndex : -1;
     const int32_t width = picture.width;
     const int32_t height = picture.height;
     picture.rows.resize(static_cast<size_t>(height) * (static_cast<size_t>(width) + 1));
     uint8_t* rows = picture.rows.data();
-    ForEachBand(height, threads,
-                [&](int, int32_t y0, int32_t y1) { BackgroundRows(left, right, width, y0, y1, rows); });
+    ForEachBand(height, threads, [&](int, int32_t y0, int32_t y1) {
+        if (style == DiffStyle::kMask) {
+            MaskRows(left, right, width, y0, y1, rows);
+        } else {
+            BackgroundRows(left, right, width, y0, y1, rows);
+        }
+    });
     for (const PixelRun& r : comparison.runs) {
+        if (style == DiffStyle::kMask && r.kind != RunKind::kDifferent) {
+            continue;  // the mask shows changes only
+        }
         uint8_t* row = rows + static_cast<size_t>(r.y) * (static_cast<size_t>(width) + 1) + 1;
         std::fill(row + r.x0, row + r.x1, r.kind == RunKind::kDifferent ? kChangedIndex : kAntiAliasedIndex);
     }

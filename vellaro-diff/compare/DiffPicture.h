@@ -20,16 +20,24 @@ struct IndexedPicture {
     PixelBytes rows;
     const uint8_t (*palette)[3] = nullptr;
     int colors = 0;
+    int clear = -1;  // the palette entry that is see-through, or none
 };
+
+// How the difference picture shows the pictures behind the differences:
+// washed out, or not at all (a mask: only what changed, see-through elsewhere).
+enum class DiffStyle { kWashedOut, kMask };
 
 // The difference picture, as large as the larger of the two pictures: the
 // left picture washed out to light grey, differing pixels in red and
 // anti-aliased ones in yellow; what only one picture has is washed out in
-// blue, and what neither has is white. The rows are made on `threads` threads.
+// blue, and what neither has is white. As a mask: differing pixels in red,
+// what only one picture has in blue, the rest see-through (white where
+// neither picture is). The rows are made on `threads` threads.
 IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
-                           int threads);
+                           int threads, DiffStyle style = DiffStyle::kWashedOut);
 
-// The palette picture as an RGBA picture, for the file kinds without a palette.
+// The palette picture as an RGBA picture, for the file kinds without a
+// palette (the see-through entry comes out white).
 Picture PictureOfIndexed(const IndexedPicture& indexed);
 
 // The left picture as the colour rule sees it (laid over white), with each

@@ -31,7 +31,8 @@ void AppendChunk(std::vector<uint8_t>* out, const char* type, const uint8_t* dat
 
 // A whole file around rows that carry their filter bytes already.
 bool AssembleFile(const uint8_t* filtered, size_t size, int32_t width, int32_t height, uint8_t colorType,
-                  const uint8_t (*palette)[3], int colors, bool fast, int threads, std::vector<uint8_t>* file)
+                  const uint8_t (*palette)[3], int colors, int clear, bool fast, int threads,
+                  std::vector<uint8_t>* file)
 {
     if (width <= 0 || height <= 0 || size > 0x7fffffffu || !DeflateAvailable()) {
         return false;
@@ -49,6 +50,12 @@ bool AssembleFile(const uint8_t* filtered, size_t size, int32_t width, int32_t h
     AppendChunk(&out, "IHDR", ihdr, sizeof(ihdr));
     if (colors > 0) {
         AppendChunk(&out, "PLTE", palette[0], 3 * static_cast<size_t>(colors));
+    }
+    if (clear >= 0 && clear < colors) {
+        // The palette's alphas up to the see-through entry; those after are opaque.
+        std::vector<uint8_t> alphas(static_cast<size_t>(clear) + 1, 255);
+        alphas[static_cast<size_t>(clear)] = 0;
+        AppendChunk(&out, "tRNS", alphas.data(), alphas.size());
     }
     // One IDAT chunk, deflated straight into its place in the file.
     const size_t lengthAt = out.size();
@@ -92,7 +99,7 @@ bool Encode(int32_t width, int32_t height, int channels, uint8_t colorType, PngC
             previous.swap(line);
         }
     }
-    return AssembleFile(filtered.data(), filtered.size(), width, height, colorType, nullptr, 0,
+    return AssembleFile(filtered.data(), filtered.size(), width, height, colorType, nullptr, 0, -1,
                         compression == PngCompression::kFast, 1, file);
 }
 
@@ -146,11 +153,11 @@ bool EncodeGrayPng(const uint8_t* plane, int32_t width, int32_t height, std::vec
 }
 
 bool EncodeIndexedPng(const uint8_t* rows, int32_t width, int32_t height, const uint8_t (*palette)[3],
-                      int colors, std::vector<uint8_t>* file, int threads)
+                      int colors, std::vector<uint8_t>* file, int threads, int clear)
 {
     if (colors < 1 || colors > 256) {
         return false;
     }
     const size_t size = static_cast<size_t>(height) * (static_cast<size_t>(width) + 1);
-    return AssembleFile(rows, size, width, height, kIndexed, palette, colors, true, threads, file);
+    return AssembleFile(rows, size, width, height, kIndexed, palette, colors, clear, true, threads, file);
 }

@@ -19,7 +19,8 @@ bool EncodeGrayPng(const uint8_t* plane, int32_t width, int32_t height, std::vec
 
 // An 8-bit palette picture. `rows` holds each row's filter byte (none) and
 // then its width indices, as PNG stores it; `palette` holds `colors`
-// entries of red, green, blue. Deflated on `threads` threads (the bytes
-// are the same whatever the threads).
+// entries of red, green, blue; entry `clear`, if any, is see-through.
+// Deflated on `threads` threads (the bytes are the same whatever the
+// threads).
 bool EncodeIndexedPng(const uint8_t* rows, int32_t width, int32_t height, const uint8_t (*palette)[3],
-                      int colors, std::vector<uint8_t>* file, int threads = 1);
+                      int colors, std::vector<uint8_t>* file, int threads = 1, int clear = -1);
