@@ -197,7 +197,7 @@ static void pair_as_files(void)
     CHECK(write_file("vd-c-test-text.bmp", &text));
     r = vd_compare_files("vd-c-test-left.bmp", "vd-c-test-text.bmp", NULL);
     CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_input == VD_INPUT_RIGHT);
-    CHECK(r->problem != NULL && strstr(r->problem, "not a BMP") != NULL);
+    CHECK(r->problem != NULL && strstr(r->problem, "neither a PNG nor a BMP") != NULL);
     vd_free_result(r);
     remove("vd-c-test-left.bmp");
     remove("vd-c-test-right.bmp");

@@ -142,10 +142,14 @@ TEST_F(VellaroDiff, BadInputsFailCleanly)
         const char* says;
     };
     const BadCase cases[] = {
-        {"small.bmp", small.Bmp24(), "too small"}, {"truncated.bmp", truncated, "truncated"},
-        {"depth.bmp", eightBit, "bit depth"},      {"rle.bmp", rle, "compression"},
-        {"huge.bmp", huge, "too large"},           {"offset.bmp", badOffset, "truncated"},
-        {"text.bmp", notBmp, "not a BMP"},         {"empty.bmp", {}, "not a BMP"},
+        {"small.bmp", small.Bmp24(), "too small"},
+        {"truncated.bmp", truncated, "truncated"},
+        {"depth.bmp", eightBit, "bit depth"},
+        {"rle.bmp", rle, "compression"},
+        {"huge.bmp", huge, "too large"},
+        {"offset.bmp", badOffset, "truncated"},
+        {"text.bmp", notBmp, "neither a PNG nor a BMP"},
+        {"empty.bmp", {}, "neither a PNG nor a BMP"},
     };
     for (const BadCase& bc : cases) {
         const std::string path = Save(bc.name, bc.data);
@@ -369,7 +373,7 @@ TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
         {"zero.bmp", zeroWide, "absurd"},
         {"wide.png", overLimit, "too large"},
         {"huge.bmp", hugeBmp, "too large"},
-        {"text.png", {'n', 'o', 'p', 'e'}, "not a BMP"},
+        {"text.png", {'n', 'o', 'p', 'e'}, "neither a PNG nor a BMP"},
     };
     const std::string leftPath = Save("left.png", left);
     for (const Case& c : cases) {

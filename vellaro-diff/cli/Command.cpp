@@ -1,6 +1,7 @@
 #include "vellaro-diff/cli/Command.h"
 
 #include <cstdio>
+#include <utility>
 #include <new>
 
 #include "vellaro-diff/cli/BatchForm.h"
@@ -79,14 +80,20 @@ const char kPngNote[] =
     "on a side; pictures are written as PNG when FILE ends in .png, else BMP.\n";
 const char kBmpOnlyNote[] = "This build reads and writes BMP only (it was built without libdeflate).\n";
 
-// The inputs named "-" take their bytes from `blobs`, in order.
-bool TakeBytes(const CliOptions& options, const std::vector<Bytes>& blobs, Bytes* left, Bytes* right,
+// The pictures named "-" take their bytes from `blobs`, in order: the
+// inputs', then the mask's.
+bool TakeBytes(const CliOptions& options, const std::vector<Bytes>& blobs, GivenBytes* given,
                std::string* error)
 {
     size_t next = 0;
-    Bytes* sides[2] = {left, right};
-    for (size_t i = 0; i < options.inputs.size(); ++i) {
-        if (options.inputs[i] != "-") {
+    Bytes* inputs[2] = {&given->left, &given->right};
+    std::vector<std::pair<const std::string*, Bytes*>> named;
+    for (size_t i = 0; i < options.inputs.size() && i < 2; ++i) {
+        named.emplace_back(&options.inputs[i], inputs[i]);
+    }
+    named.emplace_back(&options.mask, &given->mask);
+    for (const auto& [name, bytes] : named) {
+        if (*name != "-") {
             continue;
         }
         if (options.batch) {
@@ -97,7 +104,7 @@ bool TakeBytes(const CliOptions& options, const std::vector<Bytes>& blobs, Bytes
             *error = "no bytes for the picture named -";
             return false;
         }
-        *sides[i] = blobs[next++];
+        *bytes = blobs[next++];
     }
     for (const std::string& input : options.inputs) {
         if ((input == "-") != (options.inputs[0] == "-")) {
@@ -126,8 +133,8 @@ Outcome Run(const std::vector<std::string>& args, const std::vector<Bytes>& blob
         help.out = std::string(kUsage) + kHelp + (vd_reads_png() ? kPngNote : kBmpOnlyNote);
         return help;
     }
-    Bytes left, right;
-    if (!TakeBytes(options, blobs, &left, &right, &error)) {
+    GivenBytes given;
+    if (!TakeBytes(options, blobs, &given, &error)) {
         return Trouble("", error);
     }
     std::vector<std::string> reads = options.inputs;
@@ -142,7 +149,7 @@ Outcome Run(const std::vector<std::string>& args, const std::vector<Bytes>& blob
         return RunForm(batch);
     }
     SingleForm single(options);
-    single.SetBytes(left, right);
+    single.SetBytes(given);
     return RunForm(single);
 }
 

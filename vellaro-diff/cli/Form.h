@@ -28,6 +28,13 @@ struct Bytes {
     bool Given() const { return data != nullptr; }
 };
 
+// The pictures of one comparison given as bytes, where they are.
+struct GivenBytes {
+    Bytes left;
+    Bytes right;
+    Bytes mask;
+};
+
 // One comparison of a run.
 struct Job {
     std::string name;  // the pair's relative name in a batch; empty otherwise

@@ -31,6 +31,12 @@ int FormatCode(PictureFormat format)
                                            : VD_FORMAT_BMP;
 }
 
+// The name a picture goes by in a message: its path, or which it is.
+std::string NameOf(const std::string& path, const Bytes& bytes, const char* which)
+{
+    return bytes.Given() ? std::string("the ") + which + " picture's bytes" : path;
+}
+
 }  // namespace
 
 bool SingleForm::Prepare(std::vector<Job>* jobs, OutputSet*, std::string* where, std::string* problem)
@@ -45,8 +51,8 @@ bool SingleForm::Prepare(std::vector<Job>* jobs, OutputSet*, std::string* where,
     Job job;
     job.left = m_options.inputs[0];
     job.right = m_options.Capture() ? "" : m_options.inputs[1];
-    job.leftBytes = m_leftBytes;
-    job.rightBytes = m_rightBytes;
+    job.leftBytes = m_given.left;
+    job.rightBytes = m_given.right;
     jobs->push_back(std::move(job));
     return true;
 }
@@ -59,6 +65,11 @@ vd_options SingleForm::OptionsFor(const Job&) const
             options.*w.format = FormatCode(FormatOfName(w.path, w.grey));
         }
     }
+    if (m_given.mask.Given()) {
+        options.mask_path = nullptr;
+        options.mask_data = m_given.mask.data;
+        options.mask_size = m_given.mask.size;
+    }
     return options;
 }
 
@@ -70,9 +81,9 @@ bool SingleForm::Stage(size_t, Job* job, OutputSet* outputs, std::string* where,
         return false;
     }
     if (r->status == VD_TROUBLE) {
-        *where = r->trouble_input == VD_INPUT_LEFT    ? job->left
-                 : r->trouble_input == VD_INPUT_RIGHT ? job->right
-                 : r->trouble_input == VD_INPUT_MASK  ? m_options.mask
+        *where = r->trouble_input == VD_INPUT_LEFT    ? NameOf(job->left, job->leftBytes, "left")
+                 : r->trouble_input == VD_INPUT_RIGHT ? NameOf(job->right, job->rightBytes, "right")
+                 : r->trouble_input == VD_INPUT_MASK  ? NameOf(m_options.mask, m_given.mask, "mask")
                                                       : "";
         *problem = r->problem;
         return false;

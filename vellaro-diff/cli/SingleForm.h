@@ -18,15 +18,10 @@ public:
     bool Finish(const std::vector<Job>&, OutputSet*, std::string*, std::string*) override { return true; }
     Outcome Print(const std::vector<Job>& jobs) const override;
 
-    // Inputs given as bytes (the server's), in place of the files named.
-    void SetBytes(Bytes left, Bytes right)
-    {
-        m_leftBytes = left;
-        m_rightBytes = right;
-    }
+    // Pictures given as bytes (the server's), in place of the files named "-".
+    void SetBytes(const GivenBytes& given) { m_given = given; }
 
 private:
     const CliOptions& m_options;
-    Bytes m_leftBytes;
-    Bytes m_rightBytes;
+    GivenBytes m_given;
 };

@@ -18,14 +18,35 @@ PictureFormat FormatOfName(const std::string& path, bool grey)
     return tail == ".png" ? PictureFormat::kPng : grey ? PictureFormat::kPgm : PictureFormat::kBmp;
 }
 
+namespace {
+
+// Neither kind's first bytes: said as such, not as a broken BMP.
+bool UnknownKind(const uint8_t* data, size_t size, std::string* problem)
+{
+    if (LooksLikePng(data, size) || LooksLikeBmp(data, size)) {
+        return false;
+    }
+    *problem = "neither a PNG nor a BMP file";
+    return true;
+}
+
+}  // namespace
+
 bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::string* problem)
 {
+    if (UnknownKind(data, size, problem)) {
+        return false;
+    }
     return LooksLikePng(data, size) ? DecodePng(data, size, picture, problem)
                                     : DecodeBmp(data, size, picture, problem);
 }
 
 bool DecodePictureFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn)
 {
+    if (UnknownKind(file->data(), file->size(), problem)) {
+        PixelBytes().swap(*file);
+        return false;
+    }
     if (LooksLikePng(file->data(), file->size())) {
         return DecodePngFile(file, picture, problem, turn);
     }
