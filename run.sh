@@ -12,7 +12,8 @@
 #   ./run.sh fuzz [S] libFuzzer on the BMP and PNG readers and the core, S seconds each
 #   ./run.sh measure latency and idle cost of the assistant under Wine
 #   ./run.sh package the Release build for players: dist/Vellaro-<version>-win32.zip,
-#                    and vellaro-diff for every platform: dist/vellaro-diff-<version>/
+#                    vellaro-diff for every platform: dist/vellaro-diff-<version>/,
+#                    and its npm packages: dist/npm/*.tgz
 #   ./run.sh monkey [--events N] [--seed S] [--keep-going]  random events against
 #                    the running assistant with invariants after each (a short
 #                    run is in test)
@@ -150,6 +151,8 @@ run_diff_platform_tests() {
     wine_session_stop
     trap - EXIT
     bash "$ROOT/tests/scripts/package-diff-test.sh" "$ROOT" "$release" || status=1
+    echo "== vellaro-diff's npm packages, installed as users get them, under node's test runner"
+    bash "$ROOT/tests/scripts/npm-package-test.sh" "$ROOT" "$release" || status=1
     return $status
 }
 
@@ -266,6 +269,8 @@ package)
     echo "$zip ($(stat -c %s "$WIN_RELEASE/Vellaro.exe") bytes of program)"
     release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)"
     echo "$release ($(cd "$release" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | tr '\n' ' '))"
+    rm -rf "$ROOT/dist/npm"
+    node "$ROOT/scripts/package-npm.mjs" "$ROOT" "$release" "$ROOT/dist/npm"
     ;;
 measure)
     configure_and_build

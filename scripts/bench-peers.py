@@ -201,7 +201,11 @@ def wasm_rows(native, wasm, work, runs, met, failures):
     # In a process that has compared before: the times of comparisons 2 to 6 of one run.
     warm = {}
     for name, argv in tools.items():
-        out = subprocess.run(argv + ["7"], capture_output=True, text=True, check=True, cwd=work).stdout
+        # Its exit status is the comparison's: 1 says the pictures differ.
+        run = subprocess.run(argv + ["7"], capture_output=True, text=True, cwd=work)
+        if run.returncode not in (0, 1):
+            raise RuntimeError(f"{name}: status {run.returncode}: {run.stderr.strip()}")
+        out = run.stdout
         times = [float(m) for m in re.findall(r"comparison \d+: ([0-9.]+) ms", out)]
         warm[name] = statistics.median(times[1:])
     print("\nthe 4K pair through the C interface, the difference picture as PNG")

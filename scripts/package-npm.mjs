@@ -1,0 +1,95 @@
+// Makes vellaro-diff's npm packages from its release folder: the main
+// package (the wrapper, its types, the command's launcher and the
+// WebAssembly module) and one package per platform program, each packed by
+// `npm pack` into OUT. The same release gives the same tarballs.
+//   node scripts/package-npm.mjs SOURCE_ROOT RELEASE_DIR OUT_DIR
+// Prints each tarball's path.
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+const [source, release, out] = process.argv.slice(2).map((p) => path.resolve(p));
+const node = path.join(source, 'vellaro-diff', 'node');
+const require = createRequire(import.meta.url);
+const { PLATFORMS, packageName } = require(path.join(node, 'lib', 'platforms.js'));
+
+function fail(message) {
+  process.stderr.write(`package-npm: ${message}\n`);
+  process.exit(1);
+}
+
+const version = readFileSync(path.join(source, 'vellaro-diff', 'version.txt'), 'utf8').split('\n')[0].trim();
+const main = JSON.parse(readFileSync(path.join(node, 'package.json'), 'utf8'));
+if (main.version !== version) {
+  fail(`vellaro-diff/node/package.json says ${main.version}, vellaro-diff/version.txt ${version}`);
+}
+const sorted = (entries) => JSON.stringify(entries.sort(([a], [b]) => (a < b ? -1 : 1)));
+const wanted = PLATFORMS.map((p) => [packageName(p), version]);
+if (sorted(Object.entries(main.optionalDependencies || {})) !== sorted(wanted)) {
+  fail(`the optionalDependencies must be exactly ${sorted(wanted)}`);
+}
+
+// The Node part of the README is the main package's page on npm.
+function packageReadme() {
+  const readme = readFileSync(path.join(source, 'README.md'), 'utf8');
+  const start = readme.indexOf('<!-- npm page -->');
+  const end = readme.indexOf('<!-- end of npm page -->');
+  if (start < 0 || end < start) {
+    fail('README.md has no part marked as the npm page');
+  }
+  return `# vellaro-diff\n${readme.slice(start + '<!-- npm page -->'.length, end).trim()}\n`;
+}
+
+const stage = mkdtempSync(path.join(tmpdir(), 'vellaro-npm-'));
+try {
+  mkdirSync(out, { recursive: true });
+  const folders = [];
+
+  const mainDir = path.join(stage, 'vellaro-diff');
+  mkdirSync(path.join(mainDir, 'wasm'), { recursive: true });
+  for (const item of ['package.json', 'index.js', 'index.mjs', 'index.d.ts', 'lib', 'bin']) {
+    cpSync(path.join(node, item), path.join(mainDir, item), { recursive: true });
+  }
+  cpSync(path.join(release, 'wasm', 'vellaro_diff.wasm'), path.join(mainDir, 'wasm', 'vellaro_diff.wasm'));
+  writeFileSync(path.join(mainDir, 'README.md'), packageReadme());
+  folders.push(mainDir);
+
+  for (const platform of PLATFORMS) {
+    const dir = path.join(stage, platform.key);
+    mkdirSync(dir);
+    const manifest = {
+      name: packageName(platform),
+      version,
+      description: `The vellaro-diff program for ${platform.key}, installed by the vellaro-diff package.`,
+      license: main.license,
+      os: [platform.os],
+      cpu: [platform.cpu],
+      ...(platform.libc ? { libc: platform.libc } : {}),
+      files: [platform.program],
+      preferUnplugged: true,
+    };
+    writeFileSync(path.join(dir, 'package.json'), `${JSON.stringify(manifest, null, 2)}\n`);
+    writeFileSync(
+      path.join(dir, 'README.md'),
+      `# ${manifest.name}\n\nThe vellaro-diff program for ${platform.key}. Install \`vellaro-diff\`, which chooses this package on its platform.\n`,
+    );
+    cpSync(path.join(release, platform.release), path.join(dir, platform.program));
+    chmodSync(path.join(dir, platform.program), 0o755);
+    folders.push(dir);
+  }
+
+  for (const dir of folders) {
+    const packed = JSON.parse(
+      execFileSync('npm', ['pack', '--json', '--pack-destination', out], {
+        cwd: dir,
+        encoding: 'utf8',
+        env: { ...process.env, npm_config_update_notifier: 'false', npm_config_fund: 'false' },
+      }),
+    );
+    console.log(path.join(out, packed[0].filename));
+  }
+} finally {
+  rmSync(stage, { recursive: true, force: true });
+}

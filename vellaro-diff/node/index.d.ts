@@ -1,0 +1,131 @@
+/// <reference types="node" />
+
+/** A picture to compare: a PNG or BMP file's path, or the file's bytes. */
+export type Picture = string | Uint8Array;
+
+/** A rectangle left out of the comparison, corners included. */
+export interface IgnoreRegion {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+}
+
+export interface VellaroDiffOptions {
+  /** 0 to 1: the share of the largest colour distance a pixel must exceed (0.1). */
+  threshold?: number;
+  /**
+   * As odiff means it: true leaves anti-aliased pixels out of diffCount,
+   * false counts them. Unset, vellaro-diff leaves them out.
+   */
+  antialiasing?: boolean;
+  /** An edge that moved by half a pixel or more is a change, not anti-aliasing. */
+  countMovedEdges?: boolean;
+  ignoreRegions?: IgnoreRegion[];
+  /** Pictures of different sizes resolve as reason "layout-diff", uncompared. */
+  failOnLayoutDiff?: boolean;
+  /** The difference picture holds the changes alone, see-through elsewhere. */
+  outputDiffMask?: boolean;
+  /** Compare only where this picture (the base's size) is not black. */
+  mask?: Picture;
+  /** Regions of fewer pixels are not listed (1). */
+  minPixels?: number;
+  /** Unchanged pixels a region may bridge, 0 to 1000 (4). */
+  gap?: number;
+  /** "color" (any visible change) or "assistant" (the game's rule: where base is brighter). */
+  rule?: 'color' | 'assistant';
+  /** odiff's; taken and without effect here. */
+  reduceRamUsage?: boolean;
+  /** odiff's; a missing file always resolves as "file-not-exists" here. */
+  noFailOnFsErrors?: boolean;
+}
+
+export interface ServerOptions extends VellaroDiffOptions {
+  /** A comparison that takes longer is refused, and the process is started anew. */
+  timeout?: number;
+}
+
+/** A region of the colour rule: differing pixels that touch or lie within `gap` of each other. */
+export interface ColorRegion {
+  kind: 'changed' | 'only-left' | 'only-right';
+  /** The box, inclusive. */
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+  pixels: number;
+  /** A differing pixel of the region, to click. */
+  click: { x: number; y: number };
+  /** 0 to 1. */
+  maxDistance: number;
+  meanDistance: number;
+}
+
+/** A region of the game's rule. */
+export interface AssistantRegion {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+  area: number;
+  click: { x: number; y: number };
+}
+
+export type Region = ColorRegion | AssistantRegion;
+
+interface Counts {
+  /** Differing pixels, with every pixel only one picture has. */
+  diffCount: number;
+  /** diffCount over the larger width times the larger height, 0 to 100, unrounded. */
+  diffPercentage: number;
+  /** Anti-aliased pixels left out of diffCount (none with antialiasing: false, which counts them). */
+  antiAliasedPixels: number;
+  /** Largest first. */
+  regions: Region[];
+}
+
+export type VellaroDiffResult =
+  | ({ match: true } & Counts)
+  | ({ match: false; reason: 'pixel-diff' } & Counts)
+  | { match: false; reason: 'layout-diff' }
+  | { match: false; reason: 'file-not-exists'; file: string };
+
+/**
+ * Compares two pictures and, with diffPath (.png or .bmp), writes the
+ * difference picture there. A bad argument rejects, naming it; a missing
+ * file resolves as "file-not-exists".
+ */
+export declare function compare(
+  base: Picture,
+  compare: Picture,
+  diffPath?: string | null,
+  options?: VellaroDiffOptions,
+): Promise<VellaroDiffResult>;
+export declare function compare(base: Picture, compare: Picture, options?: VellaroDiffOptions): Promise<VellaroDiffResult>;
+
+/**
+ * One process (or one WebAssembly module) for many comparisons. It starts
+ * with the first one and does not keep node running while idle.
+ */
+export declare class VellaroDiffServer {
+  /** @param binaryPath a program to run in place of this platform's. */
+  constructor(binaryPath?: string);
+  compare(base: Picture, compare: Picture, diffPath?: string | null, options?: ServerOptions): Promise<VellaroDiffResult>;
+  compare(base: Picture, compare: Picture, options?: ServerOptions): Promise<VellaroDiffResult>;
+  /** odiff's server call: formats "png" or "bmp"; the bytes tell the kind. */
+  compareBuffers(
+    baseBuffer: Uint8Array,
+    baseFormat: string,
+    compareBuffer: Uint8Array,
+    compareFormat: string,
+    diffOutput?: string | null,
+    options?: ServerOptions,
+  ): Promise<VellaroDiffResult>;
+  /** Ends the process now; comparisons still waiting are refused. */
+  stop(): void;
+}
+
+/** Which engine compares here. */
+export declare function engineInfo(): { kind: 'native'; program: string } | { kind: 'wasm'; file: string };
+
+export declare const version: string;
