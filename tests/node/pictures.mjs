@@ -6,8 +6,7 @@ export class Canvas {
   constructor(width, height, color = [255, 255, 255, 255]) {
     this.width = width;
     this.height = height;
-    this.pixels = Buffer.alloc(width * height * 4);
-    this.box(0, 0, width, height, color);
+    this.pixels = Buffer.alloc(width * height * 4).fill(Buffer.from([...color.slice(0, 3), color[3] ?? 255]));
   }
 
   box(x, y, w, h, [r, g, b, a = 255]) {

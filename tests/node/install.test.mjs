@@ -1,0 +1,157 @@
+// The packages as npm installed them: this platform's program chosen and
+// no other, no install script anywhere, the command through npx, both
+// module forms, the types naming what the module has, what is said when
+// the platform's package is missing, and a program written for odiff's
+// compare() run with its import line changed.
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { after, describe, test } from 'node:test';
+import * as esm from 'vellaro-diff';
+import { makePictures, runNode } from './fixture.mjs';
+
+const require = createRequire(import.meta.url);
+const modules = path.resolve('node_modules');
+const main = JSON.parse(readFileSync(path.join(modules, 'vellaro-diff', 'package.json'), 'utf8'));
+const platform = `${process.platform}-${process.arch}`;
+const f = makePictures();
+after(() => f.remove());
+
+describe('what npm installed', () => {
+  test("this platform's package alone, with its program", () => {
+    assert.deepEqual(readdirSync(path.join(modules, '@vellaro-diff')), [platform]);
+    const engine = esm.engineInfo();
+    assert.equal(engine.kind, 'native');
+    assert.equal(path.dirname(engine.program), path.join(modules, '@vellaro-diff', platform));
+  });
+
+  test('the main package names every platform package at its own exact version', () => {
+    assert.deepEqual(Object.keys(main.optionalDependencies).sort(), [
+      '@vellaro-diff/linux-arm64',
+      '@vellaro-diff/linux-x64',
+      '@vellaro-diff/win32-x64',
+    ]);
+    for (const version of Object.values(main.optionalDependencies)) {
+      assert.equal(version, main.version);
+    }
+    assert.equal(esm.version, main.version);
+  });
+
+  test('the platform package says where it may go, and no package runs a script', () => {
+    const manifest = JSON.parse(readFileSync(path.join(modules, '@vellaro-diff', platform, 'package.json'), 'utf8'));
+    assert.deepEqual(manifest.os, [process.platform]);
+    assert.deepEqual(manifest.cpu, [process.arch]);
+    if (process.platform === 'linux') {
+      assert.deepEqual(manifest.libc, ['glibc', 'musl']);
+    }
+    for (const m of [main, manifest]) {
+      for (const hook of ['preinstall', 'install', 'postinstall', 'prepare']) {
+        assert.equal((m.scripts || {})[hook], undefined, `${m.name} ${hook}`);
+      }
+    }
+  });
+
+  test('require() and import give the same module', () => {
+    const cjs = require('vellaro-diff');
+    for (const name of ['compare', 'VellaroDiffServer', 'engineInfo', 'version']) {
+      assert.equal(esm[name], cjs[name], name);
+    }
+  });
+
+  test('the types declare what the module exports', () => {
+    const types = readFileSync(path.join(modules, 'vellaro-diff', main.types), 'utf8');
+    const declared = new Set([...types.matchAll(/^export declare (?:function|class|const) (\w+)/gm)].map((m) => m[1]));
+    assert.deepEqual([...declared].sort(), Object.keys(require('vellaro-diff')).sort());
+  });
+
+  test('npx runs the command line', () => {
+    const registry = `http://127.0.0.1:9`; // nothing is fetched: the command is installed
+    const run = spawnSync('npx', ['--offline', '--registry', registry, 'vellaro-diff', f.base, f.changed], {
+      encoding: 'utf8',
+    });
+    assert.equal(run.status, 1, run.stderr);
+    assert.match(run.stdout, /^60 40 65 45 36 /m);
+    const help = spawnSync('npx', ['--offline', '--registry', registry, 'vellaro-diff', '--help'], { encoding: 'utf8' });
+    assert.equal(help.status, 0);
+    assert.match(help.stdout, /^usage: vellaro-diff LEFT RIGHT/);
+  });
+});
+
+describe("without this platform's package", () => {
+  // The main package alone, as a lockfile made on another platform leaves it.
+  const alone = mkdtempSync(path.join(tmpdir(), 'vellaro-alone-'));
+  cpSync(path.join(modules, 'vellaro-diff'), path.join(alone, 'node_modules', 'vellaro-diff'), { recursive: true });
+  writeFileSync(path.join(alone, 'package.json'), '{ "name": "alone", "private": true }');
+  after(() => rmSync(alone, { recursive: true, force: true }));
+  const mend = `npm install @vellaro-diff/${platform}@${main.version}`;
+  const program = `require('vellaro-diff').compare(${JSON.stringify(f.base)}, ${JSON.stringify(f.changed)})
+    .then((r) => console.log(r.diffCount), (e) => { console.error(e.message); process.exitCode = 2; })`;
+
+  test('the module says so in one line and compares in WebAssembly', () => {
+    const run = runNode(['-e', `${program}; ${program}`], { cwd: alone });
+    assert.equal(run.status, 0, run.stderr);
+    assert.equal(run.stdout, '36\n36\n');
+    const lines = run.stderr.split('\n').filter(Boolean);
+    assert.equal(lines.length, 1, run.stderr);
+    assert.ok(lines[0].includes(`@vellaro-diff/${platform} is not installed`), lines[0]);
+    assert.ok(lines[0].includes(mend), lines[0]);
+  });
+
+  test('asked for the native program, the module refuses in one line', () => {
+    const run = runNode(['-e', program], { cwd: alone, env: { VELLARO_DIFF_ENGINE: 'native' } });
+    assert.equal(run.status, 2);
+    assert.equal(run.stderr.split('\n').filter(Boolean).length, 1, run.stderr);
+    assert.ok(run.stderr.includes(mend), run.stderr);
+  });
+
+  test('the command says what is missing in one line', () => {
+    const run = spawnSync(process.execPath, [path.join(alone, 'node_modules', 'vellaro-diff', 'bin', 'vellaro-diff.js'), f.base, f.changed], {
+      encoding: 'utf8',
+    });
+    assert.equal(run.status, 2);
+    assert.equal(run.stdout, '');
+    assert.equal(run.stderr.split('\n').filter(Boolean).length, 1, run.stderr);
+    assert.ok(run.stderr.includes(mend), run.stderr);
+  });
+
+  test('the environment names a program, or a wrong engine, in one line', () => {
+    for (const [env, says] of [
+      [{ VELLARO_DIFF_BINARY: path.join(alone, 'nothing-here') }, 'VELLARO_DIFF_BINARY names'],
+      [{ VELLARO_DIFF_ENGINE: 'gpu' }, "VELLARO_DIFF_ENGINE is 'gpu'; it may be native or wasm"],
+    ]) {
+      const run = runNode(['-e', program], { cwd: alone, env });
+      assert.equal(run.status, 2);
+      assert.equal(run.stderr.split('\n').filter(Boolean).length, 1, run.stderr);
+      assert.ok(run.stderr.includes(says), run.stderr);
+    }
+  });
+
+  test('VELLARO_DIFF_ENGINE=wasm chooses the module without a word', () => {
+    const run = runNode(['-e', program], { cwd: alone, env: { VELLARO_DIFF_ENGINE: 'wasm' } });
+    assert.equal(run.status, 0, run.stderr);
+    assert.equal(run.stdout, '36\n');
+    assert.equal(run.stderr, '');
+  });
+});
+
+test("a program written for odiff's compare() runs with its import line changed", () => {
+  const program = readFileSync(new URL('./odiff-program.cjs', import.meta.url), 'utf8');
+  // The one line an odiff user changes.
+  assert.match(program, /require\("odiff-bin"\)/);
+  const script = path.join(f.dir, 'odiff-program.cjs');
+  writeFileSync(script, program.replace('require("odiff-bin")', 'require("vellaro-diff")'));
+  const run = runNode([script, f.base, f.changed, f.wider, f.missing, path.join(f.dir, 'odiff-diff.png')], {
+    env: { NODE_PATH: modules },
+  });
+  assert.equal(run.stderr, '');
+  assert.equal(run.status, 1);
+  assert.deepEqual(run.stdout.trim().split('\n'), [
+    'same: match',
+    'changed: 36 pixels (0.33%) differ, diff picture written',
+    'wider: layout differs',
+    'missing: no file missing.png',
+  ]);
+});
