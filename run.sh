@@ -7,8 +7,9 @@
 #   ./run.sh test32  every 32-bit Windows test, the monkey and the soak included
 #   ./run.sh demo    the assistant beside the practice board under Wine
 #                    (interactive with a display, else a scripted round with screenshots)
-#   ./run.sh bench   the analysis core against its peers (OpenCV, pixelmatch), and
-#                    vellaro-diff against other diff tools as whole processes
+#   ./run.sh bench   the analysis core against its peers (OpenCV, pixelmatch),
+#                    vellaro-diff against other diff tools as whole processes,
+#                    and its Node API against theirs
 #   ./run.sh fuzz [S] libFuzzer on the BMP and PNG readers and the core, S seconds each
 #   ./run.sh measure latency and idle cost of the assistant under Wine
 #   ./run.sh package the Release build for players: dist/Vellaro-<version>-win32.zip,
@@ -244,6 +245,16 @@ bench)
     diff_platform_build "$ROOT" "$BUILD" wasm || status=1
     /usr/bin/python3 "$ROOT/scripts/bench-peers.py" "$NATIVE" "$BUILD/bench/peers" "$BUILD/bench/peers-work" 11 \
         "$BUILD/diff-wasm" || status=$?
+    # The Node package as it is packed (with the module just built), against
+    # odiff's and pixelmatch's Node APIs; odiff's server needs its program.
+    if [ -e "$BUILD/bench/peers/node_modules/odiff-bin" ]; then
+        rm -rf "$BUILD/bench/vellaro-node"
+        cp -r "$ROOT/vellaro-diff/node" "$BUILD/bench/vellaro-node"
+        mkdir -p "$BUILD/bench/vellaro-node/wasm"
+        cp "$BUILD/diff-wasm/vellaro_diff.wasm" "$BUILD/bench/vellaro-node/wasm/"
+        node "$ROOT/bench/peers/node-api.mjs" "$BUILD/bench/peers-work" "$BUILD/bench/vellaro-node" \
+            "$NATIVE/vellaro-diff" "$BUILD/bench/peers" 21 || status=$?
+    fi
     exit "${status:-0}"
     ;;
 fuzz)
