@@ -143,7 +143,11 @@ def main():
         return 1
 
     failures, met = [], []
-    print(f"\nwhole processes, medians of {runs} runs each, taken in turns")
+    # A child's peak memory counts the memory of the timer that started it
+    # (the kernel carries it over the exec): below that floor, two peaks
+    # cannot be told apart.
+    floor = measure(os.path.join(native, "process_timer"), work, {"floor": ["/bin/true"]}, 3)["floor"][1]
+    print(f"\nwhole processes, medians of {runs} runs each, taken in turns (peaks of {floor:.1f} MB are the floor)")
     print(f"{'pair':6} {'tool':27} {'median':>10} {'x ours':>8} {'peak memory':>12}")
     for size, what in SIZES:
         tools = commands(native, peers, work, size)
@@ -159,7 +163,9 @@ def main():
             goal = 1.3 if size in LARGE else 1.0
             if ratio < goal:
                 failures.append(f"{size}: {ours} at {ratio:.2f}x of {peer}'s speed, {goal}x wanted")
-            if medians[ours][1] >= medians[peer][1]:
+            if medians[ours][1] <= floor + 0.05 and medians[peer][1] <= floor + 0.05:
+                met.append(f"{size}: {ours} and {peer} both peak below the measuring floor of {floor:.1f} MB")
+            elif medians[ours][1] >= medians[peer][1]:
                 failures.append(f"{size}: {ours} peaks at {medians[ours][1]:.1f} MB, {peer} at "
                                 f"{medians[peer][1]:.1f} MB")
         together = medians["vellaro-diff"][0] / medians["decode both at once"][0]
