@@ -58,7 +58,7 @@ guest_prepare() {
         mkdir -p "$tree"/{bin,proc,sys,dev,newroot,modules}
         cp /bin/busybox "$tree/bin/busybox"
         local tool
-        for tool in sh mount insmod switch_root echo sleep sync; do
+        for tool in sh mount umount mkdir insmod switch_root echo sleep sync; do
             ln -s busybox "$tree/bin/$tool"
         done
         local module path
@@ -101,14 +101,19 @@ guest_run() {
     rm -f "$share/status"
     printf '%q ' "$@" >"$share/job.sh"
     echo >>"$share/job.sh"
+    # The checkout, seen in the guest wherever it is (scripts/guest-init).
+    local tree
+    tree="$(dirname "$VELLARO_GUEST_SCRIPTS")"
     # Software emulation. Nehalem: with the emulated SMAP of -cpu max the
     # guest kernel oopses when a 32-bit process returns from an interrupt.
+    # Paths go to the kernel in double quotes (they may hold spaces), and to
+    # qemu with their commas doubled.
     qemu-system-x86_64 -machine q35 -cpu Nehalem -m 8192 -smp 2 -nographic -no-reboot -nic none \
         -kernel "$VELLARO_GUEST_KERNEL" -initrd "$VELLARO_GUEST_INITRD" \
-        -append "console=ttyS0 quiet panic=1 vellaro_share=$share vellaro_job=$share/job.sh" \
+        -append "console=ttyS0 quiet panic=1 vellaro_tree=\"$tree\" vellaro_share=\"$share\" vellaro_job=\"$share/job.sh\"" \
         -fsdev local,id=hostroot,path=/,readonly=on,security_model=none,multidevs=remap \
         -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
-        -fsdev local,id=results,path="$share",security_model=none \
+        -fsdev local,id=results,path="${share//,/,,}",security_model=none \
         -device virtio-9p-pci,fsdev=results,mount_tag=results \
         </dev/null >"$log" 2>&1 &
     VELLARO_GUEST_PID=$!
@@ -131,7 +136,10 @@ guest_run() {
     VELLARO_GUEST_PID=""
     sed -n "$((shown + 1)),\$p" "$log" | tr -d '\r'
     if [ ! -f "$share/status" ]; then
-        echo "run.sh: the guest run '$name' ended without a status: the guest could not start or crashed" \
+        # What the guest's first program could not do, in its own words.
+        local why
+        why="$(tr -d '\r' <"$log" | grep '^guest-init: ' | tr '\n' ' ')"
+        echo "run.sh: the guest run '$name' ended without a status: ${why:-the guest could not start or crashed}" \
             "(qemu exited $qemu_status; its console is in $log)" >&2
         return 125
     fi
