@@ -138,7 +138,7 @@ guest_run() {
     if [ ! -f "$share/status" ]; then
         # What the guest's first program could not do, in its own words.
         local why
-        why="$(tr -d '\r' <"$log" | grep '^guest-init: ' | tr '\n' ' ')"
+        why="$(tr -d '\r' <"$log" | grep -o 'guest-init: .*' | tr '\n' ' ')"
         echo "run.sh: the guest run '$name' ended without a status: ${why:-the guest could not start or crashed}" \
             "(qemu exited $qemu_status; its console is in $log)" >&2
         return 125

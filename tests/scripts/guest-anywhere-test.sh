@@ -20,6 +20,7 @@ trap finish EXIT
 cp -r "$SRC/scripts" "$PLACE/scripts"
 mkdir -p "$PLACE/build/win" "$PLACE/build/guest/share/cache"
 cp "$BUILD/win/pointer_size.exe" "$PLACE/build/win/"
+echo "# the self-test runs no CTest test" >"$PLACE/build/win/CTestTestfile.cmake"
 ln -s "$BUILD/guest/kernel" "$PLACE/build/guest/kernel"
 # The 32-bit Wine prefix takes minutes to make under emulation: the one the
 # real checkout keeps.
@@ -41,6 +42,7 @@ case "$said" in
 *"guest-init: the checkout $PLACE/no such checkout is not in the host's file system"*) ;;
 *)
     echo "guest-anywhere-test: a missing checkout was not named: $said" >&2
+    tr -d "\r" <"$VELLARO_GUEST_DIR/anywhere-missing.log" | tail -20 >&2
     exit 1
     ;;
 esac
