@@ -6,6 +6,12 @@ add_executable(core_tests ${VELLARO_CORE_TEST_SOURCES})
 target_link_libraries(core_tests PRIVATE vellaro_testsupport vellaro_practice GTest::gtest_main)
 gtest_discover_tests(core_tests PROPERTIES LABELS native)
 
+# A display scale's stretch and shrink, simulated on the practice board's
+# scenes (native only: arithmetic, nothing of Windows).
+add_executable(display_scale_tests tests/native/DisplayScaleTest.cpp)
+target_link_libraries(display_scale_tests PRIVATE vellaro_practice vellaro_rules GTest::gtest_main)
+gtest_discover_tests(display_scale_tests PROPERTIES LABELS native)
+
 # libpng writes the PNG kinds the tests feed our reader, and reads back what
 # our writer made: the format's reference implementation on both sides.
 find_package(PNG REQUIRED)
