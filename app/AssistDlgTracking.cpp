@@ -28,6 +28,7 @@ BOOL CALLBACK CAssistDlg::EnumGameWindowsProc(HWND hwnd, LPARAM)
     RECT rect{};
     ::GetWindowRect(hwnd, &rect);
     info.rect = ToPixelRect(rect);
+    info.onMonitor = ::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr;
 
     switch (ClassifyTopLevelWindow(info)) {
     case WindowMatch::kSelbrin:

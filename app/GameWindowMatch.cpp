@@ -10,8 +10,8 @@ WindowMatch ClassifyTopLevelWindow(const TopLevelWindowInfo& window)
     }
     const PixelRect& r = window.rect;
     // Taller than 600 pixels, or entirely above the screen's top edge (as a
-    // minimised window is), is the variant.
-    if (r.bottom - r.top > kSelbrinHeightThreshold || (r.top < 1 && r.bottom < 1)) {
+    // minimised window is) and on no monitor, is the variant.
+    if (r.bottom - r.top > kSelbrinHeightThreshold || (r.top < 1 && r.bottom < 1 && !window.onMonitor)) {
         return WindowMatch::kSelbrin;
     }
     return WindowMatch::kGame;

@@ -13,6 +13,10 @@ struct TopLevelWindowInfo {
     std::string caption;    // code page 936 bytes
     std::string className;  // code page 936 bytes
     PixelRect rect{};
+    // The rectangle meets one of the desktop's monitors (false where not
+    // known). A window wholly above the top edge on a monitor placed above
+    // the primary one is a window a player sees, not a minimised one.
+    bool onMonitor = false;
 };
 
 enum class WindowMatch {

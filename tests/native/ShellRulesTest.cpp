@@ -35,6 +35,12 @@ TEST(GameWindowMatch, TheRuleAndItsEdges)
     lower.caption = "morvenna";
     TopLevelWindowInfo otherClass = Game({0, 10, 800, 610});
     otherClass.className = "#32771";
+    // A monitor above the primary one has negative coordinates throughout.
+    TopLevelWindowInfo aboveOnMonitor = Game({20, -994, 820, -394});
+    aboveOnMonitor.onMonitor = true;
+    TopLevelWindowInfo minimisedOnNoMonitor = Game({-32000, -32000, -31840, -31972});
+    TopLevelWindowInfo tallOnMonitor = Game({20, -994, 820, -393});
+    tallOnMonitor.onMonitor = true;
 
     const MatchCase cases[] = {
         {"600 high is the game", Game({0, 10, 800, 610}), WindowMatch::kGame},
@@ -44,6 +50,9 @@ TEST(GameWindowMatch, TheRuleAndItsEdges)
         {"top and bottom at 0", Game({0, 0, 800, 0}), WindowMatch::kSelbrin},
         {"reaching above the top edge is the game", Game({0, -100, 800, 1}), WindowMatch::kGame},
         {"top at 0, bottom 500", Game({0, 0, 800, 500}), WindowMatch::kGame},
+        {"wholly above, on a monitor above the primary, is the game", aboveOnMonitor, WindowMatch::kGame},
+        {"wholly above and on no monitor is the variant", minimisedOnNoMonitor, WindowMatch::kSelbrin},
+        {"601 high on a monitor above is the variant", tallOnMonitor, WindowMatch::kSelbrin},
         {"hidden", hidden, WindowMatch::kNotGame},
         {"owned", owned, WindowMatch::kNotGame},
         {"extra character", extra, WindowMatch::kNotGame},

@@ -341,6 +341,7 @@ TopLevelWindowInfo InfoOf(HWND hwnd)
     info.className = className;
     const RECT r = desktop::WindowRect(hwnd);
     info.rect = PixelRect{r.left, r.top, r.right, r.bottom};
+    info.onMonitor = ::MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
     return info;
 }
 
