@@ -85,8 +85,9 @@ set(VELLARO_TIMEOUT_SCALE 1 CACHE STRING "Factor on the Wine tests' time limits"
 #   IN_PROCESS  links the program's code, a practice board and their resources
 #   PROGRAMS    needs Vellaro.exe and PracticeBoard.exe built next to it
 #   TEST        runs under Wine through CTest, with TIMEOUT and LABELS
+#   SCRIPTED    a test program like TEST's that a script runs (not CTest)
 function(vellaro_wine_program name)
-  cmake_parse_arguments(P "IN_PROCESS;PROGRAMS;TEST" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(P "IN_PROCESS;PROGRAMS;TEST;SCRIPTED" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${P_SOURCES} tests/win/DesktopDriver.cpp)
   target_link_libraries(${name} PRIVATE ${P_LIBS} vellaro_capture vellaro_framework)
   if(P_IN_PROCESS)
@@ -97,8 +98,13 @@ function(vellaro_wine_program name)
   if(P_PROGRAMS)
     add_dependencies(${name} Vellaro PracticeBoard)
   endif()
-  if(P_TEST)
+  if(P_TEST OR P_SCRIPTED)
+    # Each test of it is held to the whole program's limit on the host.
+    target_sources(${name} PRIVATE tests/win/TestWatchdog.cpp)
+    target_compile_definitions(${name} PRIVATE VELLARO_TEST_LIMIT_SECONDS=${P_TIMEOUT})
     target_link_libraries(${name} PRIVATE gtest_main)
+  endif()
+  if(P_TEST)
     add_test(NAME win.${name} COMMAND ${name})
     math(EXPR timeout "${P_TIMEOUT} * ${VELLARO_TIMEOUT_SCALE}")
     set_tests_properties(win.${name} PROPERTIES LABELS "wine;${P_LABELS}" TIMEOUT ${timeout})
@@ -145,6 +151,27 @@ add_dependencies(assistant_tests VellaroProbe)
 # The pass in-process, with a practice board in the test's own thread.
 vellaro_wine_program(analysis_pass_tests TEST IN_PROCESS TIMEOUT 300 SOURCES tests/win/AnalysisPassTest.cpp)
 
+# The assistant at 120, 144 and 192 DPI, each in a Wine prefix of its own:
+# the dialogs' texts inside their controls, then the end-to-end checks of
+# the composite and the clicks (label scale).
+vellaro_wine_program(dpi_layout_tests SCRIPTED IN_PROCESS TIMEOUT 120 SOURCES tests/win/DisplayScaleLayoutTest.cpp)
+add_test(NAME win.display_scale COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/display-scale-test.sh
+         ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+math(EXPR VELLARO_SCALE_TIMEOUT "600 * ${VELLARO_TIMEOUT_SCALE}")
+set_tests_properties(win.display_scale PROPERTIES LABELS "wine;scale" TIMEOUT ${VELLARO_SCALE_TIMEOUT})
+add_dependencies(dpi_layout_tests assistant_tests)
+
+# Two monitors, the board on the one that is not the primary, left of it and
+# above it (negative coordinates), on an X server of the run's own with two
+# outputs: the monitors Wine presents, then the end-to-end checks of the
+# capture, the overlay's place and follow, and the clicks (label monitors).
+vellaro_wine_program(monitor_layout_tests SCRIPTED TIMEOUT 60 SOURCES tests/win/MonitorLayoutTest.cpp)
+add_test(NAME win.monitor_layouts COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/monitor-layout-test.sh
+         ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+math(EXPR VELLARO_MONITORS_TIMEOUT "600 * ${VELLARO_TIMEOUT_SCALE}")
+set_tests_properties(win.monitor_layouts PROPERTIES LABELS "wine;monitors" TIMEOUT ${VELLARO_MONITORS_TIMEOUT})
+add_dependencies(monitor_layout_tests assistant_tests)
+
 # The controls' look, read back from the screen.
 vellaro_wine_program(controls_tests TEST IN_PROCESS TIMEOUT 120 SOURCES tests/win/ControlsTest.cpp)
 
@@ -156,9 +183,11 @@ target_link_libraries(VellaroProbe PRIVATE user32 gdi32)
 # Its routines are found by name: in the 32-bit build a WINAPI (stdcall)
 # export would otherwise be named VellaroProbe@4.
 target_link_options(VellaroProbe PRIVATE -Wl,--kill-at)
+# The bench's own guarantees (a stuck, crashed or ended test program leaves
+# nothing running) are checked in the same program.
 vellaro_wine_program(process_probe_tests TEST PROGRAMS TIMEOUT 120 SOURCES tests/win/ProcessProbeTest.cpp
-  tests/win/ProcessProbe.cpp LIBS psapi)
-add_dependencies(process_probe_tests VellaroProbe)
+  tests/win/ProcessProbe.cpp tests/win/BenchTest.cpp LIBS psapi)
+add_dependencies(process_probe_tests VellaroProbe pointer_size)
 
 # The seeded monkey: random player actions and game window changes against
 # the real assistant, with invariants after every event (a short fixed-seed

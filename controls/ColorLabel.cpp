@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "app/AssistDlg.h"
 #include "controls/ControlLayout.h"
 #include "framework/RectConversion.h"
@@ -57,6 +59,26 @@ void CColorLabel::MakeOwnFont(bool noUnderline)
         lf.lfUnderline = 0;
     }
     m_fontOwn.reset(::CreateFontIndirectA(&lf));
+}
+
+RECT CColorLabel::TextRect() const
+{
+    RECT taken{m_nLeft, m_nTop, m_nLeft, m_nTop};
+    if (m_strText.empty()) {
+        return taken;
+    }
+    gdi::WindowDC dc(m_hWnd);
+    gdi::SelectGuard font(dc, m_bUseDialogFont ? static_cast<HFONT>(DialogFont()) : m_fontOwn.get());
+    TEXTMETRICA tm{};
+    ::GetTextMetricsA(dc, &tm);
+    const int32_t lineHeight = tm.tmHeight + tm.tmExternalLeading;
+    for (const LabelLine& line : LabelLines(m_strText, m_nTop, lineHeight)) {
+        SIZE extent{};
+        ::GetTextExtentPoint32A(dc, line.text.c_str(), static_cast<int>(line.text.size()), &extent);
+        taken.right = std::max<LONG>(taken.right, m_nLeft + extent.cx);
+        taken.bottom = line.y + tm.tmHeight;
+    }
+    return taken;
 }
 
 BOOL CColorLabel::OnEraseBkgnd(HDC dc)

@@ -37,6 +37,11 @@ public:
 
     CLabelTip* Tip() const { return m_pTip.get(); }
 
+    // The rectangle its lines take when drawn, in client coordinates: from
+    // where the first line starts to the widest line's end and the last
+    // line's foot (empty for no text).
+    RECT TextRect() const;
+
 protected:
     void OnAttached() override;
     BOOL OnEraseBkgnd(HDC dc);

@@ -338,7 +338,8 @@ LRESULT CIconButton::OnSetStyle(WPARAM style, LPARAM redraw)
         m_bDefaultButton = FALSE;
     }
     // Stay owner-drawn whatever the dialog manager asks for.
-    return DefWindowProcedure(BM_SETSTYLE, (style & ~static_cast<WPARAM>(kButtonTypeMask)) | BS_OWNERDRAW, redraw);
+    return DefWindowProcedure(BM_SETSTYLE, (style & ~static_cast<WPARAM>(kButtonTypeMask)) | BS_OWNERDRAW,
+                              redraw);
 }
 
 LRESULT CIconButton::OnSetCheck(WPARAM state, LPARAM)
@@ -402,6 +403,31 @@ DWORD CIconButton::DrawFrame(HDC dc, const RECT& rect)
     ::FillRect(dc, &right, secondBrush);
     ::FillRect(dc, &bottom, secondBrush);
     return 0;
+}
+
+void CIconButton::CaptionLayout(RECT* space, RECT* drawn) const
+{
+    ::GetClientRect(m_hWnd, space);
+    const int length = ::GetWindowTextLengthA(m_hWnd);
+    if (m_iconActive.hIcon != nullptr) {
+        const ImageSlot& slot = m_iconIdle.hIcon != nullptr ? m_iconIdle : m_iconActive;
+        space->left = PlaceIcon(ToPixelRect(*space), slot.cx, slot.cy, length > 0, false).textLeft;
+    }
+    *drawn = *space;
+    if (length <= 0) {
+        drawn->right = drawn->left;
+        drawn->bottom = drawn->top;
+        return;
+    }
+    std::string caption(static_cast<size_t>(length), '\0');
+    ::GetWindowTextA(m_hWnd, &caption[0], length + 1);
+    gdi::WindowDC dc(m_hWnd);
+    gdi::SelectGuard font(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+    ::DrawTextA(dc, caption.c_str(), -1, drawn, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
+    int32_t dx = 0;
+    int32_t dy = 0;
+    CenterOffset(ToPixelRect(*space), ToPixelRect(*drawn), &dx, &dy);
+    ::OffsetRect(drawn, dx, dy);
 }
 
 void CIconButton::DrawIcon(HDC dc, const RECT& item, RECT* text)

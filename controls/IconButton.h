@@ -34,6 +34,10 @@ public:
 
     int LoadIcons(UINT activeIconId, int idleIconId);
     int AssignIcons(HICON activeIcon, HICON idleIcon);
+    // Where the caption goes at rest (right of the icon, if any) and the
+    // rectangle its words take there, wrapped and centred as drawn, in
+    // client coordinates.
+    void CaptionLayout(RECT* space, RECT* drawn) const;
     int ShadeColor(BYTE colorIndex, short shade, BOOL repaint);
     int ResetColors(BOOL repaint);
     int SetChecked(BOOL check, BOOL repaint);

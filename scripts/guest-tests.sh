@@ -4,11 +4,15 @@
 # same path (the big test programs do not run from the read-only 9p share).
 #   guest-tests.sh TREE SHARE suite [LABELS]   CTest's tests, those with a
 #                                              label matching LABELS left out
+#   guest-tests.sh TREE SHARE ctest ARGS...    CTest with these arguments
+#                                              (e.g. -R win.player_exe
+#                                              --repeat until-fail:10)
 #   guest-tests.sh TREE SHARE selftest         the bench's own check: a
 #                                              program's pointer size, then a
 #                                              program that fails with status 3
 set -u
 tree="$1" share="$2" mode="$3" exclude="${4:-}"
+shift 3
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # What the tests need of the tree: the programs, the DLLs and CTest's files.
@@ -55,6 +59,9 @@ suite)
     else
         ctest --output-on-failure
     fi
+    ;;
+ctest)
+    ctest --output-on-failure "$@"
     ;;
 *)
     echo "guest-tests: unknown mode $mode"

@@ -83,10 +83,15 @@ REC
     : >"$VELLARO_URL_LOG"
     local reg="$build_dir/vellaro-session.reg"
     # Windows-style .reg text in UTF-16LE so that the Chinese face name survives.
+    # A program that crashes prints its backtrace and ends: Wine's crash
+    # dialog would wait for a click that never comes, keeping the program
+    # (and the hotkeys it holds) alive until the test's time limit.
     printf '%s\r\n' \
         'Windows Registry Editor Version 5.00' '' \
         '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' \
         '"Managed"="N"' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' \
+        '"ShowCrashDialog"=dword:00000000' '' \
         '[HKEY_CURRENT_USER\Software\Wine\WineBrowser]' \
         "\"Browsers\"=\"$recorder\"" '' \
         '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
@@ -94,6 +99,31 @@ REC
         '"SimSun"="WenQuanYi Zen Hei Sharp"' '' |
         iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
     "$VELLARO_WINE" regedit /S "$(wine_path "$reg")" </dev/null >/dev/null 2>&1 || true
+}
+
+# A prefix of a test's own beside the session's: a copy of the session's
+# (made once, kept in the build tree) with a wineserver of its own, on the
+# display in DISPLAY. WINEPREFIX names it until wine_own_prefix_stop, which
+# stops that wineserver (only it) and names the session's prefix again.
+wine_own_prefix_start() {
+    local name="$1"
+    VELLARO_SESSION_PREFIX="$WINEPREFIX"
+    local own
+    own="$(dirname "$WINEPREFIX")/wine-prefix-$name"
+    if [ ! -f "$own/system.reg" ]; then
+        rm -rf "$own"
+        cp -a "$VELLARO_SESSION_PREFIX" "$own"
+    fi
+    export WINEPREFIX="$own"
+    wineserver -p10 </dev/null >/dev/null 2>&1 || true
+}
+
+wine_own_prefix_stop() {
+    if [ -n "${VELLARO_SESSION_PREFIX:-}" ]; then
+        wineserver -k </dev/null >/dev/null 2>&1 || true
+        export WINEPREFIX="$VELLARO_SESSION_PREFIX"
+        VELLARO_SESSION_PREFIX=""
+    fi
 }
 
 wine_session_stop() {

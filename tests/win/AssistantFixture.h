@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ inline std::string AssistantProgram()
     return length > 0 && length < sizeof(path) ? std::string(path) : std::string("Vellaro.exe");
 }
 
+// Where the board's window goes in the tests that start it beside the
+// assistant: (20, 30), unless VELLARO_BOARD_AT says "x,y" (the monitor
+// layouts' run puts it on a monitor left of or above the primary one).
+inline POINT BoardOrigin()
+{
+    char text[32] = {};
+    POINT at{20, 30};
+    const DWORD length = ::GetEnvironmentVariableA("VELLARO_BOARD_AT", text, sizeof(text));
+    if (length > 0 && length < sizeof(text) && std::sscanf(text, "%ld,%ld", &at.x, &at.y) != 2) {
+        at = POINT{20, 30};
+    }
+    return at;
+}
+
 class Assistant : public ::testing::Test {
 protected:
     void TearDown() override
@@ -61,12 +76,13 @@ protected:
         return m_main;
     }
 
-    // The board at (20, 30), 800 x 600, and the assistant settled beside it.
+    // The board at BoardOrigin(), 800 x 600, and the assistant settled beside it.
     HWND StartBoardAndAssistant(const std::string& extra = "")
     {
-        HWND board = StartBoard("20,30,800,600", extra);
+        const POINT at = BoardOrigin();
+        HWND board = StartBoard(std::to_string(at.x) + "," + std::to_string(at.y) + ",800,600", extra);
         StartAssistant();
-        EXPECT_TRUE(WaitFor([&] { return WindowRect(m_main).left == 825; }));
+        EXPECT_TRUE(WaitFor([&] { return WindowRect(m_main).left == at.x + 805; }));
         return board;
     }
 

@@ -375,10 +375,11 @@ TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
     Settle(200);
     const ScreenImage before = CaptureScreen(WindowRect(overlay));
 
-    ::MoveWindow(board, 60, 50, 800, 600, TRUE);
+    const RECT was = WindowRect(board);
+    ::MoveWindow(board, was.left + 40, was.top + 20, 800, 600, TRUE);
     ASSERT_TRUE(WaitFor([&] {
         const RECT o = WindowRect(overlay);
-        return o.left == 70 && o.top == 650 - 414;
+        return o.left == was.left + 40 + 10 && o.top == was.top + 20 + 600 - 414;
     }));
     ScreenImage after;
     EXPECT_TRUE(WaitFor([&] {
@@ -421,18 +422,25 @@ TEST_F(Assistant, TellsTheCommandsTakenUpAndThePassesRunning)
         << "taken up " << taken - before << ", running " << running;
 }
 
-// The assistant's counts once it is at rest: two readings 300 ms apart
-// agree. Right after a pass Wine may still hold a window's update region or
-// a painting DC for a moment; false when the probe cannot read.
+// The assistant's counts once it is at rest: no pass running by its own
+// count, then two readings 300 ms apart agree. Right after a pass Wine may
+// still hold a window's update region or a painting DC for a moment. Read
+// from outside: a probe thread started in a program at work can leave it
+// deadlocked. False when the probe cannot read.
 bool ReadAtRest(ProcessProbe& probe, ProbeCounts* counts)
 {
+    int64_t taken = 0;
+    int64_t running = -1;
+    if (!WaitFor([&] { return probe.ReadPasses(&taken, &running) && running == 0; })) {
+        return false;
+    }
     ProbeCounts earlier;
-    if (!probe.Read(&earlier)) {
+    if (!probe.ReadFromOutside(&earlier)) {
         return false;
     }
     for (int i = 0; i < 20; ++i) {
         Settle(300);
-        if (!probe.Read(counts)) {
+        if (!probe.ReadFromOutside(counts)) {
             return false;
         }
         if (counts->gdiObjects == earlier.gdiObjects && counts->userObjects == earlier.userObjects &&

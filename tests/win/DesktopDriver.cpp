@@ -15,6 +15,29 @@
 
 namespace desktop {
 
+namespace {
+
+// Every program a test starts runs in this job, which ends them all when the
+// test program ends however it ends (a crash, a time limit's kill): an
+// assistant left behind would hold F3 and F4 for the next test program.
+HANDLE ChildrenJob()
+{
+    static const HANDLE job = [] {
+        HANDLE created = ::CreateJobObjectA(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (created != nullptr &&
+            !::SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+            ::CloseHandle(created);
+            created = nullptr;
+        }
+        return created;
+    }();
+    return job;
+}
+
+}  // namespace
+
 Process::~Process()
 {
     Stop();
@@ -30,11 +53,17 @@ bool Process::Start(const std::string& exe, const std::string& arguments, bool w
     startup.cb = sizeof(startup);
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, ExeDirectory().c_str(),
-                          &startup, &m_info)) {
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                          ExeDirectory().c_str(), &startup, &m_info)) {
         m_info = PROCESS_INFORMATION{};
         return false;
     }
+    const HANDLE job = ChildrenJob();
+    if (job == nullptr || !::AssignProcessToJobObject(job, m_info.hProcess)) {
+        std::fprintf(stderr, "desktop: %s is not in the children's job (error %lu)\n", exe.c_str(),
+                     static_cast<unsigned long>(::GetLastError()));
+    }
+    ::ResumeThread(m_info.hThread);
     if (waitIdle) {
         ::WaitForInputIdle(m_info.hProcess, 5000);
     }
@@ -149,15 +178,19 @@ BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lParam)
     return TRUE;
 }
 
+// A point anywhere on the desktop, on any monitor (left of or above the
+// primary one too): absolute positions over the whole virtual screen.
 INPUT MouseInput(int x, int y, DWORD flags)
 {
-    const int w = ::GetSystemMetrics(SM_CXSCREEN);
-    const int h = ::GetSystemMetrics(SM_CYSCREEN);
+    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int w = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int h = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
     INPUT in{};
     in.type = INPUT_MOUSE;
-    in.mi.dx = ((x << 16) + w - 1) / w;
-    in.mi.dy = ((y << 16) + h - 1) / h;
-    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in.mi.dx = (((x - left) << 16) + w - 1) / w;
+    in.mi.dy = (((y - top) << 16) + h - 1) / h;
+    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     return in;
 }
 

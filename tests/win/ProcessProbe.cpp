@@ -1,6 +1,7 @@
 #include "tests/win/ProcessProbe.h"
 
 #include <psapi.h>
+#include <winternl.h>
 
 #include <cstring>
 #include <string>
@@ -161,6 +162,81 @@ bool ProcessProbe::Run(const char* routine, ProbeCounts* counts)
 bool ProcessProbe::Read(ProbeCounts* counts)
 {
     return Run("VellaroProbe", counts);
+}
+
+namespace {
+
+// One entry of a process's GDI handle table (GDI_HANDLE_ENTRY), as the probe
+// DLL reads it inside the process.
+struct GdiHandleEntry {
+    uint64_t object;
+    uint32_t owner;
+    uint16_t unique;
+    uint8_t type;  // 0 for a free entry
+    uint8_t flags;
+    uint64_t user;
+};
+static_assert(sizeof(GdiHandleEntry) == 24, "GDI handle table entries are 24 bytes");
+constexpr size_t kGdiTableEntries = 0x10000;
+
+struct WindowCount {
+    DWORD processId;
+    int64_t count;
+};
+
+BOOL CALLBACK CountChild(HWND, LPARAM lParam)
+{
+    ++reinterpret_cast<WindowCount*>(lParam)->count;
+    return TRUE;
+}
+
+BOOL CALLBACK CountTopLevel(HWND hwnd, LPARAM lParam)
+{
+    auto* windows = reinterpret_cast<WindowCount*>(lParam);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == windows->processId) {
+        ++windows->count;
+        ::EnumChildWindows(hwnd, CountChild, lParam);  // every descendant, once
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+bool ProcessProbe::ReadFromOutside(ProbeCounts* counts)
+{
+    *counts = ProbeCounts{};
+    using QueryProcess = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic{};
+    if (m_process == nullptr || query == nullptr ||
+        query(m_process, ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) {
+        return false;
+    }
+    const size_t tableField = sizeof(void*) == 8 ? 0xF8 : 0x94;  // PEB.GdiSharedHandleTable
+    const uint8_t* table = nullptr;
+    if (!ReadRemote(m_process, reinterpret_cast<const uint8_t*>(basic.PebBaseAddress) + tableField, &table)) {
+        return false;
+    }
+    if (table != nullptr) {
+        std::vector<GdiHandleEntry> entries(kGdiTableEntries);
+        if (!ReadRemote(m_process, table, entries.data(), entries.size())) {
+            return false;
+        }
+        counts->gdiObjects = 0;
+        for (const GdiHandleEntry& entry : entries) {
+            if (entry.type != 0) {
+                ++counts->gdiObjects;
+                ++counts->gdiByType[entry.type & 0x7F];
+            }
+        }
+    }
+    WindowCount windows{::GetProcessId(m_process), 0};
+    ::EnumWindows(CountTopLevel, reinterpret_cast<LPARAM>(&windows));
+    counts->userObjects = windows.count;
+    return ReadHolders(&counts->liveHolders);
 }
 
 bool ProcessProbe::ExportAddress(const char* name, void** address)

@@ -8,7 +8,9 @@
 // deadlocks or its heap breaks. So Read() is for a process at rest, and the
 // counts a test watches while the program works (ReadHolders, ReadPasses)
 // are variables the program exports, read with plain memory reads that run
-// nothing in it.
+// nothing in it, as are the GDI objects and windows of ReadFromOutside. (A
+// remote thread that lands badly leaves the process unable to take the next
+// one: Wine then waits for it without end.)
 #pragma once
 
 #include <windows.h>
@@ -30,6 +32,12 @@ public:
     // False when the probe could not be loaded or run in the process. Only
     // for a process at rest (see above).
     bool Read(ProbeCounts* counts);
+    // The counts that can be read without running anything in the process,
+    // for a process at work too: its GDI objects (its GDI handle table, read
+    // from its memory), its windows (enumerated from here) and its holders.
+    // The heap and the pass counts stay -1. False when the process cannot
+    // be read.
+    bool ReadFromOutside(ProbeCounts* counts);
     // Only the handles in the program's own holders (fast): -1 in `live`
     // when the program does not export the count.
     bool ReadHolders(int64_t* live);

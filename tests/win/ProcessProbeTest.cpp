@@ -78,6 +78,15 @@ TEST(ProcessProbe, ReadsAnotherProcess)
     EXPECT_GE(counts.userObjects, 2);  // the board and its next-pair button
     EXPECT_GT(counts.gdiObjects, 0);
     EXPECT_GT(counts.heapBytes, 0);
+    // Read from outside (nothing run in the board): the same objects.
+    ProbeCounts outside;
+    ASSERT_TRUE(probe.ReadFromOutside(&outside));
+    EXPECT_EQ(outside.gdiObjects, counts.gdiObjects);
+    for (int type = 0; type < 128; ++type) {
+        EXPECT_EQ(outside.gdiByType[type], counts.gdiByType[type]) << "GDI objects of type " << type;
+    }
+    EXPECT_EQ(outside.userObjects, counts.userObjects);
+    EXPECT_EQ(outside.heapBytes, -1);
     // A program that runs no passes exports no pass counts: read as -1.
     int64_t taken = 0;
     int64_t running = 0;
