@@ -61,8 +61,12 @@ configure_file(app/Vellaro.manifest.in ${VELLARO_ICON_DIR}/Vellaro.manifest @ONL
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${VELLARO_ICON_DIR} -I${CMAKE_SOURCE_DIR}")
 set_source_files_properties(app/Vellaro.rc PROPERTIES OBJECT_DEPENDS "${VELLARO_ICONS}")
 
-add_executable(Vellaro WIN32 framework/AppEntry.cpp app/AssistApp.cpp app/Vellaro.rc)
+add_executable(Vellaro WIN32 framework/AppEntry.cpp framework/AllocationCount.cpp app/AssistApp.cpp app/Vellaro.rc)
 target_link_libraries(Vellaro PRIVATE vellaro_app)
+# Test builds count what the program's C++ code holds (framework/AllocationCount.cpp).
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  target_compile_definitions(Vellaro PRIVATE VELLARO_COUNT_ALLOCATIONS)
+endif()
 add_dependencies(Vellaro vellaro_icons)
 set_target_properties(Vellaro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

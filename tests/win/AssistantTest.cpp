@@ -196,12 +196,21 @@ TEST_F(Assistant, AboutBoxFromTheMenuAndTheButtonWithItsColors)
         }));
         EXPECT_EQ(::GetWindow(about, GW_OWNER), main);
         EXPECT_EQ(WindowText(::GetDlgItem(about, IDC_ABOUT_TITLE)), "Vellaro 1.3 自动版");
-        Settle(150);
+        // The box's first paint: every item shows its colour and two readings agree.
         std::vector<int> counts;
-        for (const auto& item : items) {
-            const ScreenImage image = CaptureScreen(WindowRect(::GetDlgItem(about, item.id)));
-            counts.push_back(image.Count(item.color));
-            EXPECT_GT(counts.back(), 5) << "item " << item.id;
+        std::vector<int> earlier;
+        EXPECT_TRUE(WaitFor([&] {
+            counts.clear();
+            for (const auto& item : items) {
+                counts.push_back(CaptureScreen(WindowRect(::GetDlgItem(about, item.id))).Count(item.color));
+            }
+            const bool painted =
+                counts == earlier && std::all_of(counts.begin(), counts.end(), [](int n) { return n > 5; });
+            earlier = counts;
+            return painted;
+        })) << "the About box's items in their colours";
+        for (size_t i = 0; i < counts.size(); ++i) {
+            EXPECT_GT(counts[i], 5) << "item " << items[i].id;
         }
         // The OK button keeps the default colours.
         const ScreenImage ok = CaptureScreen(WindowRect(::GetDlgItem(about, IDOK)));
@@ -369,11 +378,16 @@ TEST_F(Assistant, F4HidesAndShowsTheSameOverlay)
 TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
 {
     HWND board = StartBoardAndAssistant();
+    const ScreenImage expected = ExpectedComposite(WindowRect(board));
     PressKey(VK_F3);
     HWND overlay = WaitForOverlay();
     ASSERT_NE(overlay, nullptr);
-    Settle(200);
-    const ScreenImage before = CaptureScreen(WindowRect(overlay));
+    // The overlay's first paint: it shows the composite.
+    ScreenImage before;
+    ASSERT_TRUE(WaitFor([&] {
+        before = CaptureScreen(WindowRect(overlay));
+        return LargestChannelDifference(before, expected) <= 1;
+    })) << "the overlay shows the composite before the board moves";
 
     const RECT was = WindowRect(board);
     ::MoveWindow(board, was.left + 40, was.top + 20, 800, 600, TRUE);
@@ -385,7 +399,8 @@ TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
     EXPECT_TRUE(WaitFor([&] {
         after = CaptureScreen(WindowRect(overlay));
         return after.bgr == before.bgr;
-    }));
+    })) << "after the move the overlay shows another picture: largest channel difference "
+        << LargestChannelDifference(after, before);
 }
 
 // The program tells how many analyse commands it has taken up and how many
@@ -482,11 +497,14 @@ TEST_F(Assistant, TwentyPassesLeaveTheCountsWhereTheyWere)
     EXPECT_EQ(last.userObjects, first.userObjects);
     EXPECT_NE(first.liveHolders, -1) << "the program tells its holders' count";
     EXPECT_EQ(last.liveHolders, first.liveHolders);
+    EXPECT_EQ(last.newBytes, first.newBytes) << "bytes the program's C++ code holds (-1: not counted)";
     std::printf(
-        "after the first pass and 20 more: GDI objects %lld, %lld; windows %lld, %lld; holders %lld, %lld\n",
+        "after the first pass and 20 more: GDI objects %lld, %lld; windows %lld, %lld; holders %lld, %lld; "
+        "C++ bytes %lld, %lld\n",
         static_cast<long long>(first.gdiObjects), static_cast<long long>(last.gdiObjects),
         static_cast<long long>(first.userObjects), static_cast<long long>(last.userObjects),
-        static_cast<long long>(first.liveHolders), static_cast<long long>(last.liveHolders));
+        static_cast<long long>(first.liveHolders), static_cast<long long>(last.liveHolders),
+        static_cast<long long>(first.newBytes), static_cast<long long>(last.newBytes));
 }
 
 }  // namespace

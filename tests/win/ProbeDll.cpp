@@ -69,20 +69,27 @@ int64_t Windows()
     return count;
 }
 
+int64_t BytesInUse(HANDLE heap)
+{
+    int64_t total = 0;
+    PROCESS_HEAP_ENTRY entry{};
+    ::HeapLock(heap);
+    while (::HeapWalk(heap, &entry)) {
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+            total += entry.cbData;
+        }
+    }
+    ::HeapUnlock(heap);
+    return total;
+}
+
 int64_t HeapBytes()
 {
     HANDLE heaps[64];
     const DWORD count = ::GetProcessHeaps(64, heaps);
     int64_t total = 0;
     for (DWORD i = 0; i < count && i < 64; ++i) {
-        PROCESS_HEAP_ENTRY entry{};
-        ::HeapLock(heaps[i]);
-        while (::HeapWalk(heaps[i], &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
-                total += entry.cbData;
-            }
-        }
-        ::HeapUnlock(heaps[i]);
+        total += BytesInUse(heaps[i]);
     }
     return total;
 }
@@ -104,9 +111,11 @@ extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbe(void* out)
     counts->gdiObjects = GdiObjects(counts->gdiByType);
     counts->userObjects = Windows();
     counts->heapBytes = HeapBytes();
+    counts->processHeapBytes = BytesInUse(::GetProcessHeap());
     counts->liveHolders = ExportedCount("VellaroLiveHandles");
     counts->analyzeCommands = ExportedCount("VellaroAnalyzeCommands");
     counts->passesRunning = ExportedCount("VellaroPassesRunning");
+    counts->newBytes = ExportedCount("VellaroLiveNewBytes");
     return 0;
 }
 

@@ -236,7 +236,7 @@ bool ProcessProbe::ReadFromOutside(ProbeCounts* counts)
     WindowCount windows{::GetProcessId(m_process), 0};
     ::EnumWindows(CountTopLevel, reinterpret_cast<LPARAM>(&windows));
     counts->userObjects = windows.count;
-    return ReadHolders(&counts->liveHolders);
+    return ReadHolders(&counts->liveHolders) && ReadExported("VellaroLiveNewBytes", &counts->newBytes);
 }
 
 bool ProcessProbe::ExportAddress(const char* name, void** address)
