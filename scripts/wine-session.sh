@@ -111,6 +111,9 @@ wine_own_prefix_start() {
     local own
     own="$(dirname "$WINEPREFIX")/wine-prefix-$name"
     if [ ! -f "$own/system.reg" ]; then
+        # The session's wineserver keeps its registry in memory and writes it
+        # out when it ends: end it first (the next program starts another).
+        wineserver -k </dev/null >/dev/null 2>&1 || true
         rm -rf "$own"
         cp -a "$VELLARO_SESSION_PREFIX" "$own"
     fi

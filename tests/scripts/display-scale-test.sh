@@ -9,7 +9,7 @@
 set -u
 src="$(cd "$1" && pwd)"
 tree="$(cd "$2" && pwd)"
-if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX" ]; then
     echo "display-scale-test: no Wine session; run the tests with ./run.sh test" >&2
     exit 1
 fi

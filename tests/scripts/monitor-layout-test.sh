@@ -9,7 +9,7 @@
 set -u
 src="$(cd "$1" && pwd)"
 tree="$(cd "$2" && pwd)"
-if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX" ]; then
     echo "monitor-layout-test: no Wine session; run the tests with ./run.sh test" >&2
     exit 1
 fi
@@ -96,15 +96,18 @@ while read -r name primary other monitors board; do
     checks='Assistant.ClickOnTheOverlayReachesTheRightPicture:Assistant.OverlayFollowsAMovedBoardWithItsPicture'
     # The capture (the composite, the automatic clicks on what it found)
     # where Wine's display DC reads the screen.
+    unreadable=""
     if "$src/scripts/wine-run.sh" ./monitor_layout_tests.exe --gtest_filter=Monitors.TheDisplayDcReadsEveryMonitor \
         >"$work/display-dc-$name.log" 2>&1; then
         checks="$checks:Assistant.HintPassShowsTheCompositeExactlyOverTheLeftPicture"
         checks="$checks:Assistant.AutomaticPassClicksTheFiveLargestOnTheRightPicture"
     else
         echo "monitor-layout-test: Wine's display DC reads black with two monitors ($work/display-dc-$name.log):"
-        echo "  the capture and the automatic clicks on the other monitor are not checked here"
+        echo "  the capture, the overlay's picture and the automatic clicks on the other monitor are not checked here"
+        unreadable=1
     fi
-    VELLARO_BOARD_AT="$board" "$src/scripts/wine-run.sh" ./assistant_tests.exe --gtest_filter="$checks" || status=1
+    VELLARO_SCREEN_UNREADABLE="$unreadable" VELLARO_BOARD_AT="$board" "$src/scripts/wine-run.sh" ./assistant_tests.exe \
+        --gtest_filter="$checks" || status=1
     wine_own_prefix_stop
 done <<'LAYOUTS'
 left-of 1280x0 0x0 0,0,1280,1024;-1280,0,0,1024 -1260,30

@@ -377,6 +377,12 @@ TEST_F(Assistant, F4HidesAndShowsTheSameOverlay)
 
 TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
 {
+    // Where the screen copy reads black (Wine's display DC on a desktop of two
+    // monitors: tests/scripts/monitor-layout-test.sh says so), the test reads
+    // black too and only the overlay's place can be checked.
+    char unreadable[8] = {};
+    const bool readable =
+        ::GetEnvironmentVariableA("VELLARO_SCREEN_UNREADABLE", unreadable, sizeof(unreadable)) == 0;
     HWND board = StartBoardAndAssistant();
     const ScreenImage expected = ExpectedComposite(WindowRect(board));
     PressKey(VK_F3);
@@ -384,10 +390,12 @@ TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
     ASSERT_NE(overlay, nullptr);
     // The overlay's first paint: it shows the composite.
     ScreenImage before;
-    ASSERT_TRUE(WaitFor([&] {
-        before = CaptureScreen(WindowRect(overlay));
-        return LargestChannelDifference(before, expected) <= 1;
-    })) << "the overlay shows the composite before the board moves";
+    if (readable) {
+        ASSERT_TRUE(WaitFor([&] {
+            before = CaptureScreen(WindowRect(overlay));
+            return LargestChannelDifference(before, expected) <= 1;
+        })) << "the overlay shows the composite before the board moves";
+    }
 
     const RECT was = WindowRect(board);
     ::MoveWindow(board, was.left + 40, was.top + 20, 800, 600, TRUE);
@@ -396,7 +404,7 @@ TEST_F(Assistant, OverlayFollowsAMovedBoardWithItsPicture)
         return o.left == was.left + 40 + 10 && o.top == was.top + 20 + 600 - 414;
     }));
     ScreenImage after;
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(!readable || WaitFor([&] {
         after = CaptureScreen(WindowRect(overlay));
         return after.bgr == before.bgr;
     })) << "after the move the overlay shows another picture: largest channel difference "
