@@ -5,21 +5,10 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include "tests/win/GdiHandleTable.h"
 #include "tests/win/ProbeCounts.h"
 
 namespace {
-
-// One entry of the GDI handle table (GDI_HANDLE_ENTRY).
-struct GdiHandleEntry {
-    uint64_t object;
-    uint32_t owner;
-    uint16_t unique;
-    uint8_t type;  // 0 for a free entry
-    uint8_t flags;
-    uint64_t user;
-};
-static_assert(sizeof(GdiHandleEntry) == 24, "GDI handle table entries are 24 bytes");
-constexpr size_t kGdiTableEntries = 0x10000;
 
 int64_t GdiObjects(int32_t* byType)
 {
@@ -36,19 +25,11 @@ int64_t GdiObjects(int32_t* byType)
         return -1;
     }
     const auto* peb = reinterpret_cast<const uint8_t*>(basic.PebBaseAddress);
-    const size_t tableField = sizeof(void*) == 8 ? 0xF8 : 0x94;  // PEB.GdiSharedHandleTable
-    const auto* table = *reinterpret_cast<const GdiHandleEntry* const*>(peb + tableField);
+    const auto* table = *reinterpret_cast<const GdiHandleEntry* const*>(peb + kPebGdiTableField);
     if (table == nullptr) {
         return -1;
     }
-    int64_t used = 0;
-    for (size_t i = 0; i < kGdiTableEntries; ++i) {
-        if (table[i].type != 0) {
-            ++used;
-            ++byType[table[i].type & 0x7F];
-        }
-    }
-    return used;
+    return CountGdiEntries(table, byType);
 }
 
 BOOL CALLBACK CountWindow(HWND hwnd, LPARAM lParam)

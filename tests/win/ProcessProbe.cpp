@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/win/DesktopDriver.h"
+#include "tests/win/GdiHandleTable.h"
 
 namespace desktop {
 
@@ -166,19 +167,6 @@ bool ProcessProbe::Read(ProbeCounts* counts)
 
 namespace {
 
-// One entry of a process's GDI handle table (GDI_HANDLE_ENTRY), as the probe
-// DLL reads it inside the process.
-struct GdiHandleEntry {
-    uint64_t object;
-    uint32_t owner;
-    uint16_t unique;
-    uint8_t type;  // 0 for a free entry
-    uint8_t flags;
-    uint64_t user;
-};
-static_assert(sizeof(GdiHandleEntry) == 24, "GDI handle table entries are 24 bytes");
-constexpr size_t kGdiTableEntries = 0x10000;
-
 struct WindowCount {
     DWORD processId;
     int64_t count;
@@ -215,9 +203,9 @@ bool ProcessProbe::ReadFromOutside(ProbeCounts* counts)
         query(m_process, ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) {
         return false;
     }
-    const size_t tableField = sizeof(void*) == 8 ? 0xF8 : 0x94;  // PEB.GdiSharedHandleTable
     const uint8_t* table = nullptr;
-    if (!ReadRemote(m_process, reinterpret_cast<const uint8_t*>(basic.PebBaseAddress) + tableField, &table)) {
+    if (!ReadRemote(m_process, reinterpret_cast<const uint8_t*>(basic.PebBaseAddress) + kPebGdiTableField,
+                    &table)) {
         return false;
     }
     if (table != nullptr) {
@@ -225,13 +213,7 @@ bool ProcessProbe::ReadFromOutside(ProbeCounts* counts)
         if (!ReadRemote(m_process, table, entries.data(), entries.size())) {
             return false;
         }
-        counts->gdiObjects = 0;
-        for (const GdiHandleEntry& entry : entries) {
-            if (entry.type != 0) {
-                ++counts->gdiObjects;
-                ++counts->gdiByType[entry.type & 0x7F];
-            }
-        }
+        counts->gdiObjects = CountGdiEntries(entries.data(), counts->gdiByType);
     }
     WindowCount windows{::GetProcessId(m_process), 0};
     ::EnumWindows(CountTopLevel, reinterpret_cast<LPARAM>(&windows));
