@@ -178,9 +178,15 @@ bool Monkey::EnterAnalyzes() const
     return !pushButton || ::GetDlgCtrlID(info.hwndFocus) == IDOK;
 }
 
+// A board for the event to act on; the replay list says which.
 size_t Monkey::SomeBoard()
 {
-    return static_cast<size_t>(m_world.Uniform(0, static_cast<int>(m_world.Boards().size()) - 1));
+    const size_t index =
+        static_cast<size_t>(m_world.Uniform(0, static_cast<int>(m_world.Boards().size()) - 1));
+    if (!m_recent.empty()) {
+        m_recent.back() += " (board " + std::to_string(index) + ")";
+    }
+    return index;
 }
 
 RECT Monkey::RandomBoardPlace(int height)

@@ -250,8 +250,8 @@ std::string World::Describe() const
                                      (::IsWindowVisible(overlay) ? "" : " (hidden)");
     for (size_t i = 0; i < m_boards.size(); ++i) {
         const std::vector<POINT> clicks = ClicksOf(i);
-        text += "; board " + std::to_string(i) + " at " +
-                DescribeRect(desktop::WindowRect(m_boards[i].window)) +
+        text += "; board " + std::to_string(i) + " (process " + std::to_string(m_boards[i].process->Id()) +
+                ") at " + DescribeRect(desktop::WindowRect(m_boards[i].window)) +
                 (::IsIconic(m_boards[i].window) ? " (minimised)" : "") + ", " +
                 std::to_string(clicks.size()) + " clicks";
         if (!clicks.empty()) {
@@ -259,7 +259,9 @@ std::string World::Describe() const
                     std::to_string(clicks.back().y) + ")";
         }
     }
-    return text;
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    return text + "; pointer at (" + std::to_string(pointer.x) + ", " + std::to_string(pointer.y) + ")";
 }
 
 LRESULT HitTest(HWND window, POINT p)
