@@ -89,8 +89,15 @@ while read -r name primary other monitors board; do
     # server probe its outputs, so that the state Wine reads is the new one.
     xrandr --query >/dev/null
     wine_own_prefix_start monitors
-    VELLARO_EXPECT_MONITORS="$monitors" "$src/scripts/wine-run.sh" ./monitor_layout_tests.exe \
-        --gtest_filter=Monitors.TheLayoutIsPresented || status=1
+    if ! VELLARO_EXPECT_MONITORS="$monitors" "$src/scripts/wine-run.sh" ./monitor_layout_tests.exe \
+        --gtest_filter=Monitors.TheLayoutIsPresented; then
+        # Every check below stands on the layout: a board placed on a
+        # monitor Wine does not have is off the screen.
+        echo "monitor-layout-test: Wine does not present the $name layout; the assistant's checks on it are not run"
+        status=1
+        wine_own_prefix_stop
+        continue
+    fi
     # The assistant beside the board, the overlay's place over the left
     # picture and its follow, and a click forwarded to the mirrored point.
     checks='Assistant.ClickOnTheOverlayReachesTheRightPicture:Assistant.OverlayFollowsAMovedBoardWithItsPicture'
