@@ -263,9 +263,25 @@ bool ProcessProbe::ReadHolders(int64_t* live)
     return ReadExported("VellaroLiveHandles", live);
 }
 
+// The two counts are two reads, and a pass may start between them: the
+// commands read before it and the running pass after it would be a pair that
+// never was. The program counts a command before its pass starts, and the
+// commands only grow; so when the commands read the same before and after
+// the running passes, the pair held at the moment the passes were read.
 bool ProcessProbe::ReadPasses(int64_t* taken, int64_t* running)
 {
-    return ReadExported("VellaroAnalyzeCommands", taken) && ReadExported("VellaroPassesRunning", running);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int64_t after = -1;
+        if (!ReadExported("VellaroAnalyzeCommands", taken) ||
+            !ReadExported("VellaroPassesRunning", running) ||
+            !ReadExported("VellaroAnalyzeCommands", &after)) {
+            return false;
+        }
+        if (after == *taken) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace desktop

@@ -42,7 +42,7 @@ public:
     // when the program does not export the count.
     bool ReadHolders(int64_t* live);
     // The analyse commands the program has taken up and the passes running
-    // in it now: both -1 when it does not export them.
+    // in it now, as one moment's pair: both -1 when it does not export them.
     bool ReadPasses(int64_t* taken, int64_t* running);
 
 private:
