@@ -15,10 +15,13 @@ fi
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
+# Wine's 32-bit X11 driver reads the monitors' layout through RandR (and
+# Xinerama); without their 32-bit libraries a 32-bit program sees one
+# monitor as large as the whole X screen.
 for p in cmake g++ make clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev \
          g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 \
          g++-mingw-w64-x86-64 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
-         wine wine32:i386 wine64 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils fonts-wqy-zenhei python3 python3-pefile unzip libpng-dev \
+         wine wine32:i386 libxrandr2:i386 libxinerama1:i386 wine64 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils fonts-wqy-zenhei python3 python3-pefile unzip libpng-dev \
          libdeflate-dev chromium python3-websocket imagemagick fonts-dejavu-core \
          g++-aarch64-linux-gnu qemu-user musl-tools wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 \
          libclang-rt-14-dev-wasm32 lld-14 binaryen file patch xz-utils "${guest[@]}"; do
