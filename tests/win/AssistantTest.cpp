@@ -445,31 +445,13 @@ TEST_F(Assistant, TellsTheCommandsTakenUpAndThePassesRunning)
         << "taken up " << taken - before << ", running " << running;
 }
 
-// Keeps in `fewest` the fewest GDI objects of each type and windows seen.
-void KeepFewest(const ProbeCounts& reading, ProbeCounts* fewest)
-{
-    fewest->gdiObjects = std::min(fewest->gdiObjects, reading.gdiObjects);
-    for (int type = 0; type < 128; ++type) {
-        fewest->gdiByType[type] = std::min(fewest->gdiByType[type], reading.gdiByType[type]);
-    }
-    fewest->userObjects = std::min(fewest->userObjects, reading.userObjects);
-}
-
 // The assistant's counts once it is at rest: no pass running by its own
 // count, then two readings 300 ms apart agree. Right after a pass Wine may
 // still hold a window's update region or a painting DC for a moment. Read
 // from outside: a probe thread started in a program at work can leave it
-// deadlocked. False when the probe cannot read.
-//
-// At rest the program still sets its caption every 200 ms (the status
-// animation), and Wine holds objects of its own for the length of each
-// repaint: a region, a DC, the caption's font. In the emulated guest 28 of
-// 2,000 readings at rest caught one or two more objects, 9 of them a region
-// and a font, and once two readings 300 ms apart both caught that pair. An
-// object a pass leaves behind is there in every reading, so the counts at
-// rest are the fewest of each kind over further readings spread across six
-// of the caption's cycles, each 130 ms after the last (another point of the
-// cycle each time).
+// deadlocked. False when the probe cannot read. The GDI objects are then the
+// fewest seen over nine more readings 130 ms apart (another point of the
+// caption's 200 ms animation each time), past any repaint of Wine's.
 bool ReadAtRest(ProcessProbe& probe, ProbeCounts* counts)
 {
     int64_t taken = 0;
@@ -492,18 +474,9 @@ bool ReadAtRest(ProcessProbe& probe, ProbeCounts* counts)
         }
         earlier = *counts;
     }
-    // Past 20 readings it never came to rest: the comparison reports the
-    // fewest seen after it.
-    ProbeCounts fewest = *counts;
-    for (int i = 0; i < 9; ++i) {
-        Settle(130);
-        if (!probe.ReadFromOutside(counts)) {
-            return false;
-        }
-        KeepFewest(*counts, &fewest);
-    }
-    KeepFewest(fewest, counts);
-    return true;
+    // Past 20 readings it never came to rest: the comparison shows the
+    // counts as they then are.
+    return probe.KeepFewestGdiObjects(counts, 9, 130);
 }
 
 // Twenty passes leave the assistant's GDI objects, its windows and the

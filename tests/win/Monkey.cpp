@@ -65,7 +65,7 @@ void Monkey::ReportDrift()
     // two planes until the box is closed: the reading says so.
     const bool busy = !WaitFor([&] { return !PassesBusy(); }, kPassWaitMs);
     ProbeCounts now;
-    if (m_probe->Read(&now)) {
+    if (m_probe->Read(&now) && m_probe->KeepFewestGdiObjects(&now, 9, 130)) {
         std::printf(
             "monkey: after %d events%s%s: GDI objects %+lld (DCs %+d, regions %+d, bitmaps %+d), "
             "windows %+lld, heap bytes %+lld (the process heap's %+lld, our C++ code's %+lld), our holders "
@@ -161,7 +161,7 @@ bool Monkey::WarmUp()
     Settle(500);
     m_probe = std::make_unique<ProcessProbe>(m_world.Assistant().Id());
     CountCommandsTaken();
-    return m_probe->Read(&m_baseline);
+    return m_probe->Read(&m_baseline) && m_probe->KeepFewestGdiObjects(&m_baseline, 9, 130);
 }
 
 int Monkey::Run(int events)
@@ -240,7 +240,9 @@ bool Monkey::Rest()
 // contexts of window painting in a cache of its own (win32u's DCE cache, up
 // to 64 display DCs, each with its visible region and surface), which grows
 // to the most such DCs ever in use at once and is never given back: that
-// growth is Wine's, told apart by its shape and left out, by name.
+// growth is Wine's, told apart by its shape and left out, by name. Its GDI
+// objects, here and after the first pass, are the fewest of several readings,
+// past Wine's repaints of the animated caption (ProcessProbe.cpp).
 bool Monkey::CheckLeaks()
 {
     Rest();
@@ -263,7 +265,7 @@ bool Monkey::CheckLeaks()
     }
     Settle(1000);
     ProbeCounts end;
-    if (!m_probe->Read(&end)) {
+    if (!m_probe->Read(&end) || !m_probe->KeepFewestGdiObjects(&end, 9, 130)) {
         Violation("the assistant's resources could not be read");
         return false;
     }

@@ -3,6 +3,7 @@
 #include <psapi.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -219,6 +220,30 @@ bool ProcessProbe::ReadFromOutside(ProbeCounts* counts)
     ::EnumWindows(CountTopLevel, reinterpret_cast<LPARAM>(&windows));
     counts->userObjects = windows.count;
     return ReadHolders(&counts->liveHolders) && ReadExported("VellaroLiveNewBytes", &counts->newBytes);
+}
+
+// At rest the program still sets its caption every 200 ms (the status
+// animation), and Wine holds objects of its own for the length of each
+// repaint: a region, a DC, the caption's font. In the emulated guest 28 of
+// 2,000 readings of a program at rest caught one or two more objects, 9 of
+// them a region and a font, and once two readings 300 ms apart both caught
+// that pair. An object the program leaves behind is there in every reading,
+// so the fewest of each type over readings spread across several of the
+// caption's cycles are the counts at rest.
+bool ProcessProbe::KeepFewestGdiObjects(ProbeCounts* counts, int readings, DWORD apartMs)
+{
+    for (int i = 0; i < readings; ++i) {
+        Settle(apartMs);
+        ProbeCounts reading;
+        if (!ReadFromOutside(&reading)) {
+            return false;
+        }
+        counts->gdiObjects = std::min(counts->gdiObjects, reading.gdiObjects);
+        for (int type = 0; type < 128; ++type) {
+            counts->gdiByType[type] = std::min(counts->gdiByType[type], reading.gdiByType[type]);
+        }
+    }
+    return true;
 }
 
 bool ProcessProbe::ExportAddress(const char* name, void** address)

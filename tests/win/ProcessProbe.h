@@ -38,6 +38,12 @@ public:
     // The heap and the pass counts stay -1. False when the process cannot
     // be read.
     bool ReadFromOutside(ProbeCounts* counts);
+    // For a process at rest: the GDI objects in `counts`, in all and by type,
+    // become the fewest seen there and over `readings` more readings from
+    // outside, `apartMs` apart (Wine holds objects of its own while it
+    // repaints: see the .cpp). The other counts stay. False when the
+    // process cannot be read.
+    bool KeepFewestGdiObjects(ProbeCounts* counts, int readings, DWORD apartMs);
     // Only the handles in the program's own holders (fast): -1 in `live`
     // when the program does not export the count.
     bool ReadHolders(int64_t* live);
