@@ -238,6 +238,9 @@ bool ProcessProbe::KeepFewestGdiObjects(ProbeCounts* counts, int readings, DWORD
         if (!ReadFromOutside(&reading)) {
             return false;
         }
+        if (reading.gdiObjects < 0) {
+            continue;  // no handle table to read: this reading tells nothing
+        }
         counts->gdiObjects = std::min(counts->gdiObjects, reading.gdiObjects);
         for (int type = 0; type < 128; ++type) {
             counts->gdiByType[type] = std::min(counts->gdiByType[type], reading.gdiByType[type]);
