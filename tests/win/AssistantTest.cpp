@@ -476,7 +476,7 @@ bool ReadAtRest(ProcessProbe& probe, ProbeCounts* counts)
     }
     // Past 20 readings it never came to rest: the comparison shows the
     // counts as they then are.
-    return probe.KeepFewestGdiObjects(counts, 9, 130);
+    return probe.KeepFewestGdiObjects(counts);
 }
 
 // Twenty passes leave the assistant's GDI objects, its windows and the

@@ -65,7 +65,7 @@ void Monkey::ReportDrift()
     // two planes until the box is closed: the reading says so.
     const bool busy = !WaitFor([&] { return !PassesBusy(); }, kPassWaitMs);
     ProbeCounts now;
-    if (m_probe->Read(&now) && m_probe->KeepFewestGdiObjects(&now, 9, 130)) {
+    if (m_probe->Read(&now) && m_probe->KeepFewestGdiObjects(&now)) {
         std::printf(
             "monkey: after %d events%s%s: GDI objects %+lld (DCs %+d, regions %+d, bitmaps %+d), "
             "windows %+lld, heap bytes %+lld (the process heap's %+lld, our C++ code's %+lld), our holders "
@@ -161,7 +161,7 @@ bool Monkey::WarmUp()
     Settle(500);
     m_probe = std::make_unique<ProcessProbe>(m_world.Assistant().Id());
     CountCommandsTaken();
-    return m_probe->Read(&m_baseline) && m_probe->KeepFewestGdiObjects(&m_baseline, 9, 130);
+    return m_probe->Read(&m_baseline) && m_probe->KeepFewestGdiObjects(&m_baseline);
 }
 
 int Monkey::Run(int events)
@@ -265,7 +265,7 @@ bool Monkey::CheckLeaks()
     }
     Settle(1000);
     ProbeCounts end;
-    if (!m_probe->Read(&end) || !m_probe->KeepFewestGdiObjects(&end, 9, 130)) {
+    if (!m_probe->Read(&end) || !m_probe->KeepFewestGdiObjects(&end)) {
         Violation("the assistant's resources could not be read");
         return false;
     }

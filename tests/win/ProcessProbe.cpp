@@ -229,11 +229,12 @@ bool ProcessProbe::ReadFromOutside(ProbeCounts* counts)
 // them a region and a font, and once two readings 300 ms apart both caught
 // that pair. An object the program leaves behind is there in every reading,
 // so the fewest of each type over readings spread across several of the
-// caption's cycles are the counts at rest.
-bool ProcessProbe::KeepFewestGdiObjects(ProbeCounts* counts, int readings, DWORD apartMs)
+// caption's cycles are the counts at rest: 130 ms apart, nine readings fall
+// on nine different points of the 200 ms cycle over six of its cycles.
+bool ProcessProbe::KeepFewestGdiObjects(ProbeCounts* counts)
 {
-    for (int i = 0; i < readings; ++i) {
-        Settle(apartMs);
+    for (int i = 0; i < kRestReadings; ++i) {
+        Settle(kRestReadingsApartMs);
         ProbeCounts reading;
         if (!ReadFromOutside(&reading)) {
             return false;

@@ -39,11 +39,13 @@ public:
     // be read.
     bool ReadFromOutside(ProbeCounts* counts);
     // For a process at rest: the GDI objects in `counts`, in all and by type,
-    // become the fewest seen there and over `readings` more readings from
-    // outside, `apartMs` apart (Wine holds objects of its own while it
-    // repaints: see the .cpp). The other counts stay. False when the
-    // process cannot be read.
-    bool KeepFewestGdiObjects(ProbeCounts* counts, int readings, DWORD apartMs);
+    // become the fewest seen there and over kRestReadings more readings from
+    // outside, kRestReadingsApartMs apart (Wine holds objects of its own
+    // while it repaints: see the .cpp). The other counts stay. False when
+    // the process cannot be read.
+    bool KeepFewestGdiObjects(ProbeCounts* counts);
+    static constexpr int kRestReadings = 9;
+    static constexpr DWORD kRestReadingsApartMs = 130;
     // Only the handles in the program's own holders (fast): -1 in `live`
     // when the program does not export the count.
     bool ReadHolders(int64_t* live);
