@@ -120,23 +120,46 @@ const Monkey::EventKind& Monkey::Choose()
     }
 }
 
-// A label makes its tip window on its first hover. On a loaded machine the
-// program can see a short hover late or not at all, and a tip made later
-// would be counted as growth, so the hover lasts until the tip is there.
-// The buttons' tooltips exist from their first paint on.
+// A label makes its tip window (and its own font) on its first hover, and a
+// tip made later in the run would be counted as growth of the holders at
+// rest. On a loaded machine the program can see a hover late or not at all,
+// so the warm-up waits until there is one more label tip, and when none
+// comes, hovers again from a point away from the labels once no tip is
+// shown. Any new window would not do as the sign: the buttons' tooltips are
+// made at their first paint, which a loaded machine can put in the same
+// moments, and a label left without its tip makes it at its first hover in
+// the run: two handles more in the holders at rest, read as a leak.
 void Monkey::HoverToWarmUp(int id)
 {
     const HWND item = ::GetDlgItem(m_world.Main(), id);
     char className[32] = {};
     ::GetClassNameA(item, className, sizeof(className));
-    const bool label = ::lstrcmpiA(className, "Static") == 0;
-    const size_t windowsBefore = m_world.AssistantWindows().size();
     const RECT r = m_world.ItemRect(id);
-    MoveCursor((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    if (!label) {
+    const POINT center{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (::lstrcmpiA(className, "Static") != 0) {
+        MoveCursor(center.x, center.y);
         Settle(60);
-    } else if (!WaitFor([&] { return m_world.AssistantWindows().size() > windowsBefore; })) {
-        std::printf("monkey: warm-up: the label %d showed no tip window\n", id);
+        return;
+    }
+    const size_t tipsBefore = m_world.LabelTips();
+    const auto tipShown = [&] {
+        for (const Dialog& d : m_world.Dialogs()) {
+            if (d.IsLabelTip()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            MoveCursor(5, ::GetSystemMetrics(SM_CYSCREEN) - 5);
+            WaitFor([&] { return !tipShown(); });
+        }
+        MoveCursor(center.x, center.y);
+        if (WaitFor([&] { return m_world.LabelTips() > tipsBefore; })) {
+            return;
+        }
+        std::printf("monkey: warm-up: the label %d showed no tip window (hover %d)\n", id, attempt + 1);
     }
 }
 

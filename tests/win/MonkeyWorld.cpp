@@ -1,5 +1,7 @@
 #include "tests/win/MonkeyWorld.h"
 
+#include <cstring>
+
 #include "analysis/PictureLayout.h"
 #include "app/GameWindowMatch.h"
 #include "app/Resource.h"
@@ -162,6 +164,25 @@ std::vector<Dialog> World::Dialogs() const
         found.push_back(d);
     }
     return found;
+}
+
+size_t World::LabelTips() const
+{
+    // Hidden ones too: a tip hides when the pointer leaves its label.
+    size_t tips = 0;
+    const HWND overlay = Overlay();
+    for (HWND w : AssistantWindows()) {
+        char className[16] = {};
+        ::GetClassNameA(w, className, sizeof(className));
+        if (w == m_main || w == overlay || std::strcmp(className, "#32770") != 0) {
+            continue;
+        }
+        Dialog d;
+        d.hwnd = w;
+        d.caption = desktop::WindowText(w);
+        tips += d.IsLabelTip() ? 1 : 0;
+    }
+    return tips;
 }
 
 RECT World::ItemRect(int id) const

@@ -61,6 +61,7 @@ public:
     // The assistant's top-level windows, hidden ones included.
     std::vector<HWND> AssistantWindows() const;
     std::vector<Dialog> Dialogs() const;
+    size_t LabelTips() const;  // the labels' tip windows, shown or hidden
     RECT ItemRect(int id) const;
     bool MainOnScreen() const;
     bool AutoMode() const;
