@@ -26,8 +26,9 @@ std::string SaveImages(const std::vector<std::pair<const char*, ScreenImage>>& i
     const std::string prefix = TempFile("composite-" + std::to_string(::GetTickCount()));
     for (const auto& image : images) {
         if (image.second.width > 0) {
-            WriteFileBytes(prefix + "-" + image.first + ".bmp",
-                           EncodeBmpFromBgr(image.second.width, image.second.height, image.second.bgr.data()));
+            WriteFileBytes(
+                prefix + "-" + image.first + ".bmp",
+                EncodeBmpFromBgr(image.second.width, image.second.height, image.second.bgr.data()));
         }
     }
     return prefix + "-*.bmp";
@@ -219,7 +220,9 @@ void Monkey::AnswerDialogs(bool waitForOne)
             WaitFor([&] { return !::IsWindow(d.hwnd) || !::IsWindowVisible(d.hwnd); }, 2000);
             answered = true;
         }
-        if (!waitForOne || answered || ::GetTickCount() - start > 1500) {
+        // Stretched like every other limit: in the emulated guest a box a
+        // click brings can take longer than 1.5 s to come.
+        if (!waitForOne || answered || ::GetTickCount() - start > Scaled(1500)) {
             break;
         }
         Settle(20);
