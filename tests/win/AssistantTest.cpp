@@ -24,6 +24,7 @@
 
 using namespace desktop;
 using e2e::Assistant;
+using e2e::BoardOrigin;
 using e2e::CountOccurrences;
 using e2e::ReadClicks;
 
@@ -60,7 +61,12 @@ TEST_F(Assistant, StandsTopmostBesideTheBoardAndFollowsIt)
 TEST_F(Assistant, CaptionReportsSearchingAndWatching)
 {
     HWND main = StartAssistant();
-    const std::string first = WindowText(main);
+    // The caption is never empty, so an empty answer is a question not yet
+    // answered: on a loaded machine the program, just shown, can take more
+    // than the 2 s one question waits. Its name stays for its first ten
+    // timer ticks, and a question sent to it is answered before a tick.
+    std::string first;
+    EXPECT_TRUE(WaitFor([&] { return !(first = WindowText(main)).empty(); }, 10000));
     EXPECT_EQ(first, "Vellarov1.3");  // the first second shows the program's name
     EXPECT_TRUE(WaitFor([&] { return WindowText(main).rfind("未探测到Morvenna游戏", 0) == 0; }, 4000));
 
@@ -329,8 +335,34 @@ TEST_F(Assistant, ClickOnTheOverlayReachesTheRightPicture)
     EXPECT_TRUE(WaitFor([&] { return CursorPos().x == o.left + 50 && CursorPos().y == o.top + 40; }));
 }
 
+// Under Wine the process whose window lay under the pointer reports each
+// warp back to the server as a move of its own, at its own pace, and the
+// pointer goes where that report says. On a loaded machine the board can
+// report the warp of one click after the program has warped for the next,
+// and the press then lands on the point before: in the emulated guest the third
+// click came down on the second's point (630, 281 for 727, 420). The program
+// clicks as the game expects (a warp, then a press where the pointer is), so
+// the test knows that mark alone, each press that missed coming down on the
+// point warped to just before, and then runs the pass again on a new board.
+bool OnlyLateWarpReports(const std::vector<POINT>& clicks, const std::vector<POINT>& targets, POINT parking)
+{
+    bool missed = false;
+    for (size_t i = 0; i < clicks.size() && i < targets.size(); ++i) {
+        const POINT before = i == 0 ? parking : targets[i - 1];
+        if (clicks[i].x == targets[i].x && clicks[i].y == targets[i].y) {
+            continue;
+        }
+        if (clicks[i].x != before.x || clicks[i].y != before.y) {
+            return false;
+        }
+        missed = true;
+    }
+    return missed && clicks.size() == targets.size();
+}
+
 TEST_F(Assistant, AutomaticPassClicksTheFiveLargestOnTheRightPicture)
 {
+    const POINT at = BoardOrigin();
     HWND board = StartBoardAndAssistant("--scene 0");
     ::SendMessageA(::GetDlgItem(m_main, IDC_RADIO_AUTO), BM_CLICK, 0, 0);
     ASSERT_EQ(Check(IDC_RADIO_AUTO), BST_CHECKED);
@@ -346,19 +378,36 @@ TEST_F(Assistant, AutomaticPassClicksTheFiveLargestOnTheRightPicture)
     }
     SortRegions(expected);
     ASSERT_GE(expected.size(), 6u);
-
-    PressKey(VK_F3);
-    ASSERT_TRUE(WaitFor([&] { return ReadClicks(m_clickLog).size() >= 5; }, 8000));
-    Settle(600);  // a sixth click would have come by now
-    const std::vector<POINT> clicks = ReadClicks(m_clickLog);
-    ASSERT_EQ(clicks.size(), 5u);
+    std::vector<POINT> targets;
     for (size_t i = 0; i < 5; ++i) {
         const PixelPoint target = RegionClickPoint(expected[i], {b.left, b.top, b.right, b.bottom}, L);
-        EXPECT_EQ(clicks[i].x, target.x + 393) << i;
-        EXPECT_EQ(clicks[i].y, target.y) << i;
+        targets.push_back(POINT{target.x + 393, target.y});
+    }
+    const POINT parking{b.left + 5, b.bottom - 64};
+
+    std::vector<POINT> clicks;
+    for (int pass = 1;; ++pass) {
+        PressKey(VK_F3);
+        ASSERT_TRUE(WaitFor([&] { return ReadClicks(m_clickLog).size() >= 5; }, 8000));
+        Settle(600);  // a sixth click would have come by now
+        clicks = ReadClicks(m_clickLog);
+        if (pass == 3 || !OnlyLateWarpReports(clicks, targets, parking)) {
+            break;
+        }
+        std::printf("pass %d: a press came down on the point warped to before it; again on a new board\n",
+                    pass);
+        m_board.Stop();
+        ASSERT_TRUE(WaitFor([&] { return WindowText(m_main).rfind("未探测到Morvenna游戏", 0) == 0; }));
+        StartBoard(std::to_string(at.x) + "," + std::to_string(at.y) + ",800,600", "--scene 0");
+        ASSERT_TRUE(WaitFor([&] { return WindowText(m_main).rfind("Vellaro启动监视中", 0) == 0; }));
+    }
+    ASSERT_EQ(clicks.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(clicks[i].x, targets[i].x) << i;
+        EXPECT_EQ(clicks[i].y, targets[i].y) << i;
     }
     // The cursor rests at the parking point: left margin, band below the pictures.
-    EXPECT_TRUE(WaitFor([&] { return CursorPos().x == b.left + 5 && CursorPos().y == b.bottom - 64; }));
+    EXPECT_TRUE(WaitFor([&] { return CursorPos().x == parking.x && CursorPos().y == parking.y; }));
 }
 
 TEST_F(Assistant, F4HidesAndShowsTheSameOverlay)
