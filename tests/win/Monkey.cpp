@@ -4,6 +4,7 @@
 // seed and the last events, so that --seed S replays the same sequence).
 #include "tests/win/Monkey.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,8 +69,8 @@ void Monkey::ReportDrift()
     if (m_probe->Read(&now) && m_probe->KeepFewestGdiObjects(&now)) {
         std::printf(
             "monkey: after %d events%s%s: GDI objects %+lld (DCs %+d, regions %+d, bitmaps %+d), "
-            "windows %+lld, heap bytes %+lld (the process heap's %+lld, our C++ code's %+lld), our holders "
-            "%+lld against the first pass\n",
+            "windows %+lld, heap bytes %+lld (the process heap's %+lld, of them Wine's kept for destroyed "
+            "statics %+lld; our C++ code's %+lld), our holders %+lld against the first pass\n",
             m_eventIndex, busy ? ", still busy: " : "", busy ? WhyBusy() : "",
             static_cast<long long>(now.gdiObjects - m_baseline.gdiObjects),
             now.gdiByType[kGdiDc] - m_baseline.gdiByType[kGdiDc],
@@ -78,6 +79,7 @@ void Monkey::ReportDrift()
             static_cast<long long>(now.userObjects - m_baseline.userObjects),
             static_cast<long long>(now.heapBytes - m_baseline.heapBytes),
             static_cast<long long>(now.processHeapBytes - m_baseline.processHeapBytes),
+            static_cast<long long>(now.wineStaticBytes - m_baseline.wineStaticBytes),
             static_cast<long long>(now.newBytes - m_baseline.newBytes),
             static_cast<long long>(now.liveHolders - m_baseline.liveHolders));
         std::fflush(stdout);
@@ -304,22 +306,28 @@ bool Monkey::CompareWithFirstPass(const ProbeCounts& end)
     }
     withoutCache.gdiObjects -= 3 * dcCache;
     const std::string grew = GdiGrowth(m_baseline, withoutCache);
+    // What Wine keeps for the text statics destroyed (tests/win/ProbeDll.cpp)
+    // is allowed on top of the slack; every other byte has to fit the slack.
+    const int64_t staticBytes = end.wineStaticBytes - m_baseline.wineStaticBytes;
     std::printf(
         "monkey: after the first pass and at the end: GDI objects %lld, %lld (DCs %d, %d; regions %d, %d; "
         "bitmaps %d, %d; Wine's DC cache %+d); windows %lld, %lld; heap bytes %lld, %lld (the process heap's "
-        "%lld, %lld; our C++ code's %lld, %lld); our holders %lld, %lld\n",
+        "%lld, %lld; Wine's kept for destroyed statics %lld, %lld; our C++ code's %lld, %lld); our holders "
+        "%lld, %lld\n",
         static_cast<long long>(m_baseline.gdiObjects), static_cast<long long>(withoutCache.gdiObjects),
         m_baseline.gdiByType[kGdiDc], end.gdiByType[kGdiDc], m_baseline.gdiByType[kGdiRegion],
         end.gdiByType[kGdiRegion], m_baseline.gdiByType[kGdiBitmap], end.gdiByType[kGdiBitmap], dcCache,
         static_cast<long long>(m_baseline.userObjects), static_cast<long long>(end.userObjects),
         static_cast<long long>(m_baseline.heapBytes), static_cast<long long>(end.heapBytes),
         static_cast<long long>(m_baseline.processHeapBytes), static_cast<long long>(end.processHeapBytes),
+        static_cast<long long>(m_baseline.wineStaticBytes), static_cast<long long>(end.wineStaticBytes),
         static_cast<long long>(m_baseline.newBytes), static_cast<long long>(end.newBytes),
         static_cast<long long>(m_baseline.liveHolders), static_cast<long long>(end.liveHolders));
-    const bool flat = dcCache >= 0 && dcCache <= kWineDcCacheSize && grew.empty() &&
-                      end.userObjects == m_baseline.userObjects &&
-                      end.heapBytes <= m_baseline.heapBytes + kHeapSlack &&
-                      end.liveHolders == m_baseline.liveHolders;
+    const bool flat =
+        dcCache >= 0 && dcCache <= kWineDcCacheSize && grew.empty() &&
+        end.userObjects == m_baseline.userObjects &&
+        end.heapBytes <= m_baseline.heapBytes + kHeapSlack + std::max<int64_t>(staticBytes, 0) &&
+        end.liveHolders == m_baseline.liveHolders;
     if (end.userObjects != m_baseline.userObjects) {
         DumpWindows();
     }

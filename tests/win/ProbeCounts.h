@@ -11,6 +11,10 @@ struct ProbeCounts {
     // Of them, those in the process heap (GetProcessHeap), which the system
     // DLLs allocate from; the C runtime's malloc has a heap of its own.
     int64_t processHeapBytes = -1;
+    // Of them, the 24-byte blocks that hold a font's handle and nothing else:
+    // what Wine 8.0's common controls 6 keep for each text static destroyed
+    // (tests/win/ProbeDll.cpp).
+    int64_t wineStaticBytes = -1;
     int64_t liveHolders = -1;  // handles in our own holders (VellaroLiveHandles), -1 where not exported
     // Analyse commands taken up so far and passes running now
     // (VellaroAnalyzeCommands, VellaroPassesRunning), -1 where not exported.

@@ -64,6 +64,35 @@ int64_t BytesInUse(HANDLE heap)
     return total;
 }
 
+// Wine 8.0's common controls 6 keep a small block in the process heap for
+// every text static control given a font, when the control is destroyed:
+// the control's own data, its font's handle (type byte 0x0a in the handle's
+// third byte) followed by zeros, 24 bytes in a 64-bit process. A bare
+// program with the same manifest leaves one for each message box shown and
+// closed and for each static given a font and destroyed, none for a static
+// without a font or an icon static. Our own code allocates nothing from the
+// process heap.
+int64_t WineStaticBytes(HANDLE heap)
+{
+    constexpr DWORD kBlock = 3 * sizeof(void*);
+    int64_t total = 0;
+    PROCESS_HEAP_ENTRY entry{};
+    ::HeapLock(heap);
+    while (::HeapWalk(heap, &entry)) {
+        if (!(entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) || entry.cbData != kBlock) {
+            continue;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(entry.lpData);
+        bool shape = bytes[2] == 0x0a && (bytes[0] != 0 || bytes[1] != 0);
+        for (DWORD i = 4; i < kBlock && shape; ++i) {
+            shape = bytes[i] == 0;
+        }
+        total += shape ? kBlock : 0;
+    }
+    ::HeapUnlock(heap);
+    return total;
+}
+
 int64_t HeapBytes()
 {
     HANDLE heaps[64];
@@ -93,6 +122,7 @@ extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbe(void* out)
     counts->userObjects = Windows();
     counts->heapBytes = HeapBytes();
     counts->processHeapBytes = BytesInUse(::GetProcessHeap());
+    counts->wineStaticBytes = WineStaticBytes(::GetProcessHeap());
     counts->liveHolders = ExportedCount("VellaroLiveHandles");
     counts->analyzeCommands = ExportedCount("VellaroAnalyzeCommands");
     counts->passesRunning = ExportedCount("VellaroPassesRunning");
