@@ -86,6 +86,34 @@ protected:
         return board;
     }
 
+    // Puts the pointer at `p` and waits until this process, the board and
+    // the assistant have taken in where it is. Under Wine every process
+    // that sees the pointer move (over a window of its own, or over the
+    // screen's root window, as this one does) reports the move to the server
+    // as a move of its own when its thread next reads its queue. A report of
+    // this move still on its way when the assistant warps and presses would
+    // bring the press down here: traced in the emulated guest, this process
+    // reported its own move 112 ms after making it, 30 ms before the
+    // assistant warped for the click that followed.
+    void RestPointerAt(POINT p)
+    {
+        MoveCursor(p.x, p.y);
+        const auto there = [&] {
+            const POINT at = CursorPos();
+            return at.x == p.x && at.y == p.y;
+        };
+        EXPECT_TRUE(WaitFor(there)) << "the pointer did not come to " << p.x << "," << p.y;
+        // A sent message is taken when its thread next reads its queue, where
+        // Wine also reads what the X server sent it before; this thread reads
+        // its own queue last.
+        for (HWND w : {FirstWindowOf(m_board.Id(), "#32770", "Morvenna"), m_main}) {
+            DWORD_PTR answer = 0;
+            ::SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, Scaled(5000), &answer);
+        }
+        PumpThreadMessages();
+        EXPECT_TRUE(WaitFor(there)) << "the pointer left " << p.x << "," << p.y;
+    }
+
     HWND WaitForMessageBox()
     {
         HWND box = nullptr;

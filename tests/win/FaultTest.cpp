@@ -36,6 +36,17 @@ protected:
     }
 
     size_t Clicks() { return desktop::ReadClicks(m_clickLog).size(); }
+
+    // What the board logged and where the pointer is, for a failure's message.
+    std::string ClicksAndPointer()
+    {
+        std::string text = "the board logged";
+        for (const POINT& p : desktop::ReadClicks(m_clickLog)) {
+            text += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        }
+        const POINT at = CursorPos();
+        return text + "; the pointer is at (" + std::to_string(at.x) + "," + std::to_string(at.y) + ")";
+    }
 };
 
 TEST_F(Faults, BoardClosesDuringAnAutomaticPass)
@@ -205,7 +216,7 @@ TEST_F(Faults, F4DuringTheClicksSendsTheRestToTheLeftPicture)
     PressKey(VK_F3);
     ASSERT_TRUE(WaitFor([&] { return Clicks() >= 1; }, 5000));
     PressKey(VK_F4);
-    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 5; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Clicks() >= 5; }, 5000)) << ClicksAndPointer();
     Settle(500);
     const std::vector<POINT> clicks = e2e::ReadClicks(m_clickLog);
     const RECT b = WindowRect(board);
@@ -252,6 +263,8 @@ TEST_F(Faults, AnotherProgramHoldsTheHotkeys)
 // its caption with a move loop that confines the pointer, and when Wine lets
 // go of that confinement the board's X11 driver may report the pointer where
 // it was at the press, after the assistant has already put it back.
+// The pointer rests over the overlay before the first click, with every
+// program caught up on where it is (see RestPointerAt).
 TEST_F(Faults, ClicksOnTheOverlayOfABoardMadeTooSmall)
 {
     HWND board = StartBoardAndAssistant();
@@ -270,14 +283,16 @@ TEST_F(Faults, ClicksOnTheOverlayOfABoardMadeTooSmall)
     const int toRight = kGameLayout.width + kGameLayout.gap;
     // Mirrored into the board's client area: received there.
     POINT inside{expected.left + 100, game.top + 100};
+    RestPointerAt(inside);
     Click(inside.x, inside.y);
     const POINT target{inside.x + toRight, inside.y};
     EXPECT_TRUE(WaitFor([&] {
         const std::vector<POINT> clicks = desktop::ReadClicks(m_clickLog);
         return !clicks.empty() && clicks.back().x == target.x && clicks.back().y == target.y;
-    })) << "the click did not reach the board at the mirrored point";
+    })) << "the click did not reach the board at the mirrored point; "
+        << ClicksAndPointer();
     EXPECT_TRUE(WaitFor([&] { return CursorPos().x == inside.x && CursorPos().y == inside.y; }))
-        << "the pointer is back over the overlay";
+        << "the pointer is back over the overlay; " << ClicksAndPointer();
     // Mirrored onto the board's caption: a click on the caption, not logged.
     const size_t before = desktop::ReadClicks(m_clickLog).size();
     const POINT onCaption{expected.left + 100 + toRight, game.top + 5};
