@@ -23,6 +23,7 @@ BEGIN_MESSAGE_TABLE(COverlayWnd, CDialog)
     ON_WM_PAINT()
     ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
 END_MESSAGE_TABLE()
 
@@ -167,6 +168,14 @@ void COverlayWnd::OnLButtonDown(UINT, POINT)
 {
     m_bButtonDown = 1;
     Default();
+}
+
+// The dialog class asks for double clicks, so the second press of two
+// quick ones at one place comes as this message: a press like the first,
+// passed on like it.
+void COverlayWnd::OnLButtonDblClk(UINT flags, POINT point)
+{
+    OnLButtonDown(flags, point);
 }
 
 void COverlayWnd::OnLButtonUp(UINT, POINT point)

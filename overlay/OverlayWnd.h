@@ -28,6 +28,7 @@ protected:
     void OnPaint();
     void OnTimer(UINT_PTR id);
     void OnLButtonDown(UINT flags, POINT point);
+    void OnLButtonDblClk(UINT flags, POINT point);
     void OnLButtonUp(UINT flags, POINT point);
     void PostNcDestroy() override;
 

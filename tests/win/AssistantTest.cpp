@@ -23,12 +23,49 @@
 #include "tests/win/ProcessProbe.h"
 
 using namespace desktop;
-using e2e::Assistant;
 using e2e::BoardOrigin;
 using e2e::CountOccurrences;
 using e2e::ReadClicks;
 
 namespace {
+
+class Assistant : public e2e::Assistant {
+protected:
+    // One click (`presses` 1) or a double click (2) at a point of the overlay
+    // of a hint pass: each press reaches the board at the same point of the
+    // right picture, and the pointer comes back to the point clicked.
+    // The click is the player's input. The double click is posted to the
+    // overlay as its thread reads one (down, up, double click, up): sent as
+    // input, the second press could come while the overlay is passing the
+    // first on and take the pointer back from the right picture, since the
+    // presses it passes on carry no position.
+    void ExpectClicksPassedOn(int presses)
+    {
+        HWND board = StartBoardAndAssistant();
+        PressKey(VK_F3);
+        HWND overlay = WaitForOverlay();
+        ASSERT_NE(overlay, nullptr);
+        const RECT o = WindowRect(overlay);
+        const RECT b = WindowRect(board);
+        const POINT at{o.left + 50, o.top + 40};
+        RestPointerAt(at);
+        if (presses == 2) {
+            const LPARAM client = MAKELPARAM(at.x - o.left, at.y - o.top);
+            for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+                ::PostMessageA(overlay, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, client);
+            }
+        } else {
+            Click(at.x, at.y);
+        }
+        ASSERT_TRUE(WaitFor([&] { return ReadClicks(m_clickLog).size() == static_cast<size_t>(presses); }))
+            << ReadClicks(m_clickLog).size() << " of " << presses << " clicks reached the board";
+        for (const POINT& p : ReadClicks(m_clickLog)) {
+            EXPECT_EQ(p.x, b.left + 10 + 381 + 12 + 50);
+            EXPECT_EQ(p.y, b.bottom - 286 - 128 + 40);
+        }
+        EXPECT_TRUE(WaitFor([&] { return CursorPos().x == at.x && CursorPos().y == at.y; }));
+    }
+};
 
 const PictureLayout& L = kGameLayout;
 
@@ -321,18 +358,14 @@ TEST_F(Assistant, HintPassShowsTheCompositeExactlyOverTheLeftPicture)
 
 TEST_F(Assistant, ClickOnTheOverlayReachesTheRightPicture)
 {
-    HWND board = StartBoardAndAssistant();
-    PressKey(VK_F3);
-    HWND overlay = WaitForOverlay();
-    ASSERT_NE(overlay, nullptr);
-    const RECT o = WindowRect(overlay);
-    const RECT b = WindowRect(board);
-    Click(o.left + 50, o.top + 40);
-    ASSERT_TRUE(WaitFor([&] { return ReadClicks(m_clickLog).size() == 1; }));
-    const POINT p = ReadClicks(m_clickLog).front();
-    EXPECT_EQ(p.x, b.left + 10 + 381 + 12 + 50);
-    EXPECT_EQ(p.y, b.bottom - 286 - 128 + 40);
-    EXPECT_TRUE(WaitFor([&] { return CursorPos().x == o.left + 50 && CursorPos().y == o.top + 40; }));
+    ExpectClicksPassedOn(1);
+}
+
+// The second press of a double click comes to the overlay as a double click
+// message; it is a click of the player's all the same and reaches the game.
+TEST_F(Assistant, DoubleClickOnTheOverlayPassesBothClicksOn)
+{
+    ExpectClicksPassedOn(2);
 }
 
 // Under Wine the process whose window lay under the pointer reports each
