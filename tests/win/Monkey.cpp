@@ -143,22 +143,14 @@ void Monkey::HoverToWarmUp(int id)
         Settle(60);
         return;
     }
-    const size_t tipsBefore = m_world.LabelTips();
-    const auto tipShown = [&] {
-        for (const Dialog& d : m_world.Dialogs()) {
-            if (d.IsLabelTip()) {
-                return true;
-            }
-        }
-        return false;
-    };
+    const size_t tipsBefore = m_world.LabelTips(false);
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0) {
             MoveCursor(5, ::GetSystemMetrics(SM_CYSCREEN) - 5);
-            WaitFor([&] { return !tipShown(); });
+            WaitFor([&] { return m_world.LabelTips(true) == 0; });
         }
         MoveCursor(center.x, center.y);
-        if (WaitFor([&] { return m_world.LabelTips() > tipsBefore; })) {
+        if (WaitFor([&] { return m_world.LabelTips(false) > tipsBefore; })) {
             return;
         }
         std::printf("monkey: warm-up: the label %d showed no tip window (hover %d)\n", id, attempt + 1);

@@ -148,11 +148,14 @@ HWND World::Overlay() const
     return nullptr;
 }
 
-std::vector<Dialog> World::Dialogs() const
+std::vector<Dialog> World::DialogsAmong(const std::vector<HWND>& windows) const
 {
     std::vector<Dialog> found;
-    for (HWND w : desktop::WindowsOf(m_assistant.Id(), "#32770")) {
-        if (w == m_main || w == Overlay()) {
+    const HWND overlay = Overlay();
+    for (HWND w : windows) {
+        char className[16] = {};
+        ::GetClassNameA(w, className, sizeof(className));
+        if (w == m_main || w == overlay || std::strcmp(className, "#32770") != 0) {
             continue;
         }
         Dialog d;
@@ -166,20 +169,16 @@ std::vector<Dialog> World::Dialogs() const
     return found;
 }
 
-size_t World::LabelTips() const
+std::vector<Dialog> World::Dialogs() const
 {
-    // Hidden ones too: a tip hides when the pointer leaves its label.
+    return DialogsAmong(desktop::WindowsOf(m_assistant.Id(), "#32770"));
+}
+
+size_t World::LabelTips(bool shownOnly) const
+{
+    // A tip hides when the pointer leaves its label but stays made.
     size_t tips = 0;
-    const HWND overlay = Overlay();
-    for (HWND w : AssistantWindows()) {
-        char className[16] = {};
-        ::GetClassNameA(w, className, sizeof(className));
-        if (w == m_main || w == overlay || std::strcmp(className, "#32770") != 0) {
-            continue;
-        }
-        Dialog d;
-        d.hwnd = w;
-        d.caption = desktop::WindowText(w);
+    for (const Dialog& d : shownOnly ? Dialogs() : DialogsAmong(AssistantWindows())) {
         tips += d.IsLabelTip() ? 1 : 0;
     }
     return tips;

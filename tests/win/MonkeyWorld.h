@@ -60,8 +60,9 @@ public:
     HWND Overlay() const;
     // The assistant's top-level windows, hidden ones included.
     std::vector<HWND> AssistantWindows() const;
-    std::vector<Dialog> Dialogs() const;
-    size_t LabelTips() const;  // the labels' tip windows, shown or hidden
+    std::vector<Dialog> Dialogs() const;  // shown ones, other than the main dialog and the overlay
+    // The labels' tip windows, the shown ones or all that are made.
+    size_t LabelTips(bool shownOnly) const;
     RECT ItemRect(int id) const;
     bool MainOnScreen() const;
     bool AutoMode() const;
@@ -80,6 +81,9 @@ public:
     std::string OwnerAt(POINT p) const;
 
 private:
+    // Among `windows`, the dialogs (#32770) other than the main one and the overlay.
+    std::vector<Dialog> DialogsAmong(const std::vector<HWND>& windows) const;
+
     std::mt19937 m_random;
     desktop::Process m_assistant;
     HWND m_main = nullptr;

@@ -50,20 +50,6 @@ int64_t Windows()
     return count;
 }
 
-int64_t BytesInUse(HANDLE heap)
-{
-    int64_t total = 0;
-    PROCESS_HEAP_ENTRY entry{};
-    ::HeapLock(heap);
-    while (::HeapWalk(heap, &entry)) {
-        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
-            total += entry.cbData;
-        }
-    }
-    ::HeapUnlock(heap);
-    return total;
-}
-
 // Wine 8.0's common controls 6 keep a small block in the process heap for
 // every text static control given a font, when the control is destroyed:
 // the control's own data, its font's handle (type byte 0x0a in the handle's
@@ -72,36 +58,56 @@ int64_t BytesInUse(HANDLE heap)
 // closed and for each static given a font and destroyed, none for a static
 // without a font or an icon static. Our own code allocates nothing from the
 // process heap.
-int64_t WineStaticBytes(HANDLE heap)
+bool IsWineStaticBlock(const PROCESS_HEAP_ENTRY& entry)
 {
     constexpr DWORD kBlock = 3 * sizeof(void*);
-    int64_t total = 0;
+    if (entry.cbData != kBlock) {
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(entry.lpData);
+    bool shape = bytes[2] == 0x0a && (bytes[0] != 0 || bytes[1] != 0);
+    for (DWORD i = 4; i < kBlock && shape; ++i) {
+        shape = bytes[i] == 0;
+    }
+    return shape;
+}
+
+struct HeapTally {
+    int64_t bytesInUse = 0;
+    int64_t wineStaticBytes = 0;
+};
+
+// One walk of a heap, locked while it runs.
+HeapTally Tally(HANDLE heap)
+{
+    HeapTally tally;
     PROCESS_HEAP_ENTRY entry{};
     ::HeapLock(heap);
     while (::HeapWalk(heap, &entry)) {
-        if (!(entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) || entry.cbData != kBlock) {
-            continue;
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+            tally.bytesInUse += entry.cbData;
+            tally.wineStaticBytes += IsWineStaticBlock(entry) ? entry.cbData : 0;
         }
-        const auto* bytes = static_cast<const uint8_t*>(entry.lpData);
-        bool shape = bytes[2] == 0x0a && (bytes[0] != 0 || bytes[1] != 0);
-        for (DWORD i = 4; i < kBlock && shape; ++i) {
-            shape = bytes[i] == 0;
-        }
-        total += shape ? kBlock : 0;
     }
     ::HeapUnlock(heap);
-    return total;
+    return tally;
 }
 
-int64_t HeapBytes()
+// Every heap of the process once; the process heap's own figures beside the sum.
+void ReadHeaps(ProbeCounts* counts)
 {
     HANDLE heaps[64];
     const DWORD count = ::GetProcessHeaps(64, heaps);
-    int64_t total = 0;
+    const HANDLE processHeap = ::GetProcessHeap();
+    counts->heapBytes = 0;
     for (DWORD i = 0; i < count && i < 64; ++i) {
-        total += BytesInUse(heaps[i]);
+        const HeapTally tally = Tally(heaps[i]);
+        counts->heapBytes += tally.bytesInUse;
+        if (heaps[i] == processHeap) {
+            counts->processHeapBytes = tally.bytesInUse;
+            counts->wineStaticBytes = tally.wineStaticBytes;
+        }
     }
-    return total;
 }
 
 // A count the program exports by name (a variable), -1 where it does not.
@@ -120,9 +126,7 @@ extern "C" __declspec(dllexport) DWORD WINAPI VellaroProbe(void* out)
     auto* counts = static_cast<ProbeCounts*>(out);
     counts->gdiObjects = GdiObjects(counts->gdiByType);
     counts->userObjects = Windows();
-    counts->heapBytes = HeapBytes();
-    counts->processHeapBytes = BytesInUse(::GetProcessHeap());
-    counts->wineStaticBytes = WineStaticBytes(::GetProcessHeap());
+    ReadHeaps(counts);
     counts->liveHolders = ExportedCount("VellaroLiveHandles");
     counts->analyzeCommands = ExportedCount("VellaroAnalyzeCommands");
     counts->passesRunning = ExportedCount("VellaroPassesRunning");
