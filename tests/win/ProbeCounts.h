@@ -11,7 +11,8 @@ struct ProbeCounts {
     // Of them, those in the process heap (GetProcessHeap), which the system
     // DLLs allocate from; the C runtime's malloc has a heap of its own.
     int64_t processHeapBytes = -1;
-    // Of them, the 24-byte blocks that hold a font's handle and nothing else:
+    // Of them, the blocks of three pointers' size (24 bytes in a 64-bit
+    // process) that hold a font's handle and nothing else:
     // what Wine 8.0's common controls 6 keep for each text static destroyed
     // (tests/win/ProbeDll.cpp).
     int64_t wineStaticBytes = -1;
