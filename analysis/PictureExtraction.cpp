@@ -1,6 +1,6 @@
 #include "analysis/PictureExtraction.h"
 
-#include "analysis/LittleEndian.h"
+#include "analysis/ByteOrder.h"
 #include "analysis/LumaRows.h"
 
 uint64_t DibStride(int64_t width, int bitsPerPixel)

@@ -106,7 +106,8 @@ if(VELLARO_WASM)
                                                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINKER_LANGUAGE CXX)
   set(VELLARO_WASM_EXPORTS vd_default_options vd_compare_memory vd_compare_files vd_free_result vd_version
       vd_reads_png vd_options_new vd_options_free vd_options_set vd_options_set_ignore vd_options_set_mask
-      vd_result_status vd_result_trouble_input vd_result_problem vd_result_json vd_result_json_size
+      vd_result_status vd_result_trouble_input vd_result_trouble_kind vd_trouble_name vd_result_problem
+      vd_result_json vd_result_json_size
       vd_result_picture vd_result_picture_size malloc free)
   list(TRANSFORM VELLARO_WASM_EXPORTS PREPEND "-Wl,--export=")
   # A library module: its memory grows as pictures need (the host reads the

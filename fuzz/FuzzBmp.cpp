@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Picture capture;
-    std::string problem;
+    Problem problem;
     if (!DecodeBmp(data, size, &capture, &problem)) {
         if (problem.empty()) {
             __builtin_trap();  // a refusal always says why

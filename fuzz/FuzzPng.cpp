@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/native/PngKinds.h"
+#include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/compare/AssistantRule.h"
 #include "vellaro-diff/compare/ColorRule.h"
 #include "vellaro-diff/compare/DiffPicture.h"
@@ -42,6 +43,16 @@ void SameAsLibpng(const std::vector<uint8_t>& file, const Picture& picture)
     }
 }
 
+// The colour rule as the command runs it by default.
+ColorSettings DefaultSettings()
+{
+    ColorSettings s;
+    s.threshold = VD_DEFAULT_THRESHOLD;
+    s.gap = VD_DEFAULT_GAP;
+    s.minPixels = VD_DEFAULT_MIN_PIXELS;
+    return s;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const std::vector<uint8_t> file(data, data + size);
-    std::string problem;
+    Problem problem;
     Picture picture;
     const bool read = DecodePng(data, size, &picture, &problem);
     if (!read && problem.empty()) {
@@ -71,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!AnalyzePair(picture, picture, false).regions.empty()) {
         __builtin_trap();  // a picture never differs from itself, by either rule
     }
-    const ColorResult same = CompareColors(picture, picture, nullptr, ColorSettings{}, 1);
+    const ColorResult same = CompareColors(picture, picture, nullptr, DefaultSettings(), 1);
     if (same.comparison.differentPixels != 0 || !same.regions.empty()) {
         __builtin_trap();
     }
@@ -82,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             negative.Row(y)[i] = static_cast<uint8_t>(255 - picture.Row(y)[i]);
         }
     }
-    const ColorResult other = CompareColors(picture, negative, nullptr, ColorSettings{}, 1);
+    const ColorResult other = CompareColors(picture, negative, nullptr, DefaultSettings(), 1);
     const IndexedPicture diff = DiffPicture(picture, negative, other.comparison, 1);
     std::vector<uint8_t> png;
     (void)EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette, diff.colors, &png);

@@ -7,7 +7,7 @@
 #include "app/AssistDlg.h"
 #include "framework/MouseInput.h"
 #include "framework/RectConversion.h"
-#include "overlay/CompositeBlend.h"
+#include "analysis/CompositeBlend.h"
 #include "overlay/OverlayResource.h"
 
 namespace {

@@ -6,7 +6,7 @@ Usage: check-layers.py [SOURCE_ROOT]
 Fails (exit 1, one line per finding) when
   - a file includes a folder its layer may not reach (arrows point down only:
     app -> overlay, controls, capture -> framework -> analysis, and for the
-    comparer vellaro-diff/cli -> api -> compare -> io, compare -> analysis);
+    comparer vellaro-diff/cli -> api -> compare -> io -> analysis);
   - the portable core (analysis/) includes anything but itself, the C++
     standard library and the processor's intrinsics (so no <windows.h>);
   - a quoted include is not written as its path from the source root;
@@ -28,7 +28,7 @@ ALLOWED = {
     "app": {"overlay", "controls", "capture", "framework", "analysis"},
     "practice": {"framework", "analysis"},
     # The comparer, a library in layers of its own over the analysis core.
-    "vellaro-diff/io": set(),
+    "vellaro-diff/io": {"analysis"},
     "vellaro-diff/compare": {"vellaro-diff/io", "analysis"},
     "vellaro-diff/api": {"vellaro-diff/compare", "vellaro-diff/io", "analysis"},
     "vellaro-diff/cli": {"vellaro-diff/api", "vellaro-diff/compare", "vellaro-diff/io", "analysis"},
@@ -42,9 +42,6 @@ LAYERED_FOLDERS = {"vellaro-diff"}
 UPWARD = {
     "overlay": {"app/AssistDlg.h"},
     "controls": {"app/AssistDlg.h"},
-    # The game's rule draws the overlay's composite with the overlay's own
-    # colour arithmetic, a pure header: one formula for both.
-    "vellaro-diff/compare": {"overlay/CompositeBlend.h"},
 }
 
 STANDARD_HEADERS = set("""

@@ -214,9 +214,9 @@ bool WritePhotos(const std::string& dir)
 bool Decode(const char* path)
 {
     Picture picture;
-    std::string problem;
+    Problem problem;
     if (!LoadPicture(path, &picture, &problem)) {
-        std::fprintf(stderr, "vellaro_pairs: %s: %s\n", path, problem.c_str());
+        std::fprintf(stderr, "vellaro_pairs: %s: %s\n", path, problem.text.c_str());
         return false;
     }
     return true;

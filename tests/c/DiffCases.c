@@ -44,7 +44,8 @@ static void print_result(const char* name, const vd_result* r)
     }
     printf("  status %d\n", r->status);
     if (r->status == VD_TROUBLE) {
-        printf("  trouble with input %d: %s\n", r->trouble_input, r->problem);
+        printf("  trouble %s with input %d: %s\n", vd_trouble_name(r->trouble_kind), r->trouble_input,
+               r->problem);
         return;
     }
     printf("  %s\n", r->json);

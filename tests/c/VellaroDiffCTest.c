@@ -95,7 +95,7 @@ static void pair_in_memory(void)
     Bmp right = grey_bmp(40, 30, 200, 10, 12, 5, 4, 20);
     vd_result* r = vd_compare_memory(left.data, left.size, right.data, right.size, NULL);
     CHECK(r != NULL);
-    CHECK(r->status == VD_DIFFERENT && r->problem == NULL);
+    CHECK(r->status == VD_DIFFERENT && r->problem == NULL && r->trouble_kind == VD_TROUBLE_NONE);
     CHECK(r->left_width == 40 && r->left_height == 30 && r->right_width == 40 && r->right_height == 30);
     CHECK(r->compared_pixels == 1200 && r->different_pixels == 20 && r->anti_aliased_pixels == 0);
     CHECK(r->different_percent > 1.66 && r->different_percent < 1.67);
@@ -192,12 +192,15 @@ static void pair_as_files(void)
     r = vd_compare_files("vd-c-test-missing.bmp", "vd-c-test-right.bmp", NULL);
     CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_input == VD_INPUT_LEFT && r->problem != NULL);
     CHECK(r->json == NULL && r->region_count == 0);
+    CHECK(r->trouble_kind == VD_TROUBLE_FILE_NOT_EXISTS &&
+          strcmp(vd_trouble_name(r->trouble_kind), "file-not-exists") == 0);
     vd_free_result(r);
     Bmp text = {(unsigned char*)"not a picture", 13};
     CHECK(write_file("vd-c-test-text.bmp", &text));
     r = vd_compare_files("vd-c-test-left.bmp", "vd-c-test-text.bmp", NULL);
     CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_input == VD_INPUT_RIGHT);
     CHECK(r->problem != NULL && strstr(r->problem, "neither a PNG nor a BMP") != NULL);
+    CHECK(r->trouble_kind == VD_TROUBLE_UNREADABLE);
     vd_free_result(r);
     remove("vd-c-test-left.bmp");
     remove("vd-c-test-right.bmp");
@@ -231,6 +234,7 @@ static void game_rule(void)
     r = vd_compare_memory(plain.data, plain.size, NULL, 0, &o);
     CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_input == VD_INPUT_LEFT);
     CHECK(r != NULL && r->problem != NULL && strstr(r->problem, "at least 784 x 414") != NULL);
+    CHECK(r != NULL && r->trouble_kind == VD_TROUBLE_BAD_ARGUMENT);
     vd_free_result(r);
     free(plain.data);
     free(brighter.data);
@@ -252,6 +256,8 @@ static void options_and_sizes(void)
     r = vd_compare_memory(left.data, left.size, wider.data, wider.size, &o);
     CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_input == VD_INPUT_RIGHT);
     CHECK(r != NULL && r->right_width == 41);
+    CHECK(r != NULL && r->trouble_kind == VD_TROUBLE_LAYOUT_DIFF &&
+          strcmp(vd_trouble_name(r->trouble_kind), "layout-diff") == 0);
     vd_free_result(r);
 
     vd_options cases[6];
@@ -267,7 +273,7 @@ static void options_and_sizes(void)
     for (int i = 0; i < 6; ++i) {
         r = vd_compare_memory(left.data, left.size, left.data, left.size, &cases[i]);
         CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_input == VD_INPUT_NONE &&
-              r->problem != NULL);
+              r->problem != NULL && r->trouble_kind == VD_TROUBLE_BAD_ARGUMENT);
         vd_free_result(r);
     }
     /* The colour rule needs two pictures. */

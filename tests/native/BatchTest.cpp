@@ -124,6 +124,9 @@ TEST_F(Batch, TroubleIsReportedAndNothingIsLeftBehind)
                               Path("right/a.png") + ": unreadable PNG"),
               std::string::npos)
         << broken.out;
+    EXPECT_NE(broken.out.find("unreadable PNG (file ends early)\",\"trouble\":\"unreadable\"}"),
+              std::string::npos)
+        << "the pair's trouble names its kind: " << broken.out;
     EXPECT_TRUE(Exists(Path("out/b.png"))) << "the other pairs are still compared and drawn";
 
     // An output that cannot be made: exit 2 and no folder at all.
@@ -133,6 +136,12 @@ TEST_F(Batch, TroubleIsReportedAndNothingIsLeftBehind)
     EXPECT_EQ(blocked.status, 2);
     EXPECT_NE(blocked.err.find(Path("file/out")), std::string::npos) << blocked.err;
     EXPECT_FALSE(Exists(Path("r2")));
+    // The run's own trouble, asked for as JSON: one object naming the output.
+    ExpectTroubleJson(
+        "--batch " + Path("left") + " " + Path("right") + " --out " + Path("file/out") + " --json",
+        "cannot-write", "output", Path("file/out"));
+    ExpectTroubleJson("--batch " + Path("left") + " " + Path("nowhere") + " --json", "file-not-exists",
+                      "right", Path("nowhere"));
     for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
         EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
     }

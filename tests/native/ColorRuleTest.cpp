@@ -458,29 +458,32 @@ TEST_F(ColorRule, TroubleIsNamedInOneLineAndWritesNothing)
     struct Case {
         const char* args;
         const char* says;
+        const char* kind;
     };
     const Case cases[] = {
-        {"{L} {R} --threshold 1.5", "--threshold: '1.5' is not a number from 0 to 1"},
-        {"{L} {R} --threshold abc", "--threshold: 'abc'"},
-        {"{L} {R} --gap -1", "--gap: '-1'"},
-        {"{L} {R} --min-pixels 2x", "--min-pixels: '2x'"},
-        {"{L} {R} --ignore 1,2,3", "--ignore: '1,2,3'"},
-        {"{L} {R} --ignore 1,2,0,4", "--ignore: '1,2,0,4'"},
-        {"{L} {R} --rule fuzzy", "--rule: 'fuzzy'"},
-        {"{L} {R} --marks {OUT}/m.png", "--marks applies to --rule assistant only"},
-        {"{L} {R} --rule assistant --threshold 0.2", "--threshold applies to --rule color only"},
-        {"{L} --rule color", "--rule color compares two pictures"},
-        {"{L} {R} --out {OUT}/o", "--out applies to --batch only"},
-        {"{L} {R} --bogus", "unknown option '--bogus'"},
-        {"{L} {R} --diff", "--diff needs a value"},
-        {"{L} {R} {L}", "unexpected argument"},
-        {"{L} {R} --diff {OUT}/x.png --annotate {OUT}/x.png", "--annotate and --diff name the same file"},
-        {"{L} {R} --diff {OUT}/x.png --annotate {OUT}/./sub/../x.png", "name the same file"},
-        {"{L} {R} --diff {L}", "would overwrite an input"},
-        {"{L} {OUT}/missing.png", "missing.png"},
-        {"{L} {R} --mask {OUT}/missing-mask.png", "missing-mask.png"},
-        {"{L} {R} --mask {OUT}/small-mask.png", "small-mask.png: mask size 10 x 10 differs"},
-        {"{L} {R} --diff {OUT}/no/such/folder/d.png", "no/such/folder/d.png: cannot write"},
+        {"{L} {R} --threshold 1.5", "--threshold: '1.5' is not a number from 0 to 1", "bad-argument"},
+        {"{L} {R} --threshold abc", "--threshold: 'abc'", "bad-argument"},
+        {"{L} {R} --gap -1", "--gap: '-1'", "bad-argument"},
+        {"{L} {R} --min-pixels 2x", "--min-pixels: '2x'", "bad-argument"},
+        {"{L} {R} --ignore 1,2,3", "--ignore: '1,2,3'", "bad-argument"},
+        {"{L} {R} --ignore 1,2,0,4", "--ignore: '1,2,0,4'", "bad-argument"},
+        {"{L} {R} --rule fuzzy", "--rule: 'fuzzy'", "bad-argument"},
+        {"{L} {R} --marks {OUT}/m.png", "--marks applies to --rule assistant only", "bad-argument"},
+        {"{L} {R} --rule assistant --threshold 0.2", "--threshold applies to --rule color only",
+         "bad-argument"},
+        {"{L} --rule color", "--rule color compares two pictures", "bad-argument"},
+        {"{L} {R} --out {OUT}/o", "--out applies to --batch only", "bad-argument"},
+        {"{L} {R} --bogus", "unknown option '--bogus'", "bad-argument"},
+        {"{L} {R} --diff", "--diff needs a value", "bad-argument"},
+        {"{L} {R} {L}", "unexpected argument", "bad-argument"},
+        {"{L} {R} --diff {OUT}/x.png --annotate {OUT}/x.png", "--annotate and --diff name the same file",
+         "bad-argument"},
+        {"{L} {R} --diff {OUT}/x.png --annotate {OUT}/./sub/../x.png", "name the same file", "bad-argument"},
+        {"{L} {R} --diff {L}", "would overwrite an input", "bad-argument"},
+        {"{L} {OUT}/missing.png", "missing.png", "file-not-exists"},
+        {"{L} {R} --mask {OUT}/missing-mask.png", "missing-mask.png", "file-not-exists"},
+        {"{L} {R} --mask {OUT}/small-mask.png", "small-mask.png: mask size 10 x 10 differs", "bad-argument"},
+        {"{L} {R} --diff {OUT}/no/such/folder/d.png", "no/such/folder/d.png: cannot write", "cannot-write"},
     };
     for (const Case& c : cases) {
         std::string args = c.args;
@@ -497,6 +500,11 @@ TEST_F(ColorRule, TroubleIsNamedInOneLineAndWritesNothing)
         EXPECT_EQ(run.out, "") << c.args;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << ": " << run.err;
+        // Asked for as JSON, the same trouble is one object that names its kind.
+        const RunResult json = Run("--json " + args + (withOutputs ? outputs : ""));
+        EXPECT_EQ(json.status, 2) << c.args;
+        EXPECT_EQ(json.out.rfind("{\"version\":1,\"trouble\":\"" + std::string(c.kind) + "\"", 0), 0u)
+            << c.args << ": " << json.out;
         for (const char* file : {"d.png", "a.png", "x.png", "m.png"}) {
             EXPECT_FALSE(Exists(Path(file))) << c.args << " left " << file;
         }

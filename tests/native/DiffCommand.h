@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +72,19 @@ protected:
         r.out = Slurp(Path("stdout"));
         r.err = Slurp(Path("stderr"));
         return r;
+    }
+    // Runs `args`, --json among them, and checks the one object trouble
+    // prints: its kind, and the input and file it concerns.
+    void ExpectTroubleJson(const std::string& args, const std::string& kind, const std::string& input,
+                           const std::string& file)
+    {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out.rfind("{\"version\":1,\"trouble\":\"" + kind + "\",\"message\":\"", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\",\"input\":\"" + input + "\",\"file\":\"" + file + "\"}\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     }
 
     std::string m_dir;

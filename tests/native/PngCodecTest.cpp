@@ -89,15 +89,16 @@ TEST(PngCodec, ReadsEveryKindAsLibpngDoes)
                 // Alpha as the file has it, opaque where it has none: from
                 // the bytes held by the caller and from a file's own bytes.
                 Picture ours;
-                std::string problem;
-                ASSERT_TRUE(DecodePng(file.data(), file.size(), &ours, &problem)) << what << ": " << problem;
+                Problem problem;
+                ASSERT_TRUE(DecodePng(file.data(), file.size(), &ours, &problem))
+                    << what << ": " << problem.text;
                 const Rgba got = pngkinds::FromPicture(ours);
                 EXPECT_EQ(got.width, expected.width) << what;
                 EXPECT_EQ(got.height, expected.height) << what;
                 EXPECT_TRUE(got.pixels == expected.pixels) << what;
                 PixelBytes owned(file.begin(), file.end());
                 Picture fromFile;
-                ASSERT_TRUE(DecodePngFile(&owned, &fromFile, &problem)) << what << ": " << problem;
+                ASSERT_TRUE(DecodePngFile(&owned, &fromFile, &problem)) << what << ": " << problem.text;
                 EXPECT_TRUE(pngkinds::FromPicture(fromFile).pixels == expected.pixels) << what;
                 EXPECT_TRUE(owned.empty()) << what << ": the file's bytes are given back";
             }
@@ -255,8 +256,8 @@ TEST(PngCodec, BrokenFilesAreRefusedWithAReason)
 {
     const std::vector<uint8_t> good = SmallFile(Header(4, 2, 8, 2), Rows(0, 2, 12));
     Picture picture;
-    std::string problem;
-    ASSERT_TRUE(DecodePng(good.data(), good.size(), &picture, &problem)) << problem;
+    Problem problem;
+    ASSERT_TRUE(DecodePng(good.data(), good.size(), &picture, &problem)) << problem.text;
 
     std::vector<uint8_t> badZlib = good;
     badZlib[8 + 25 + 8 + 2] ^= 0xff;  // inside the deflate data, CRC left wrong too
@@ -306,9 +307,13 @@ TEST(PngCodec, BrokenFilesAreRefusedWithAReason)
     };
     for (const Case& c : cases) {
         Picture p;
-        std::string why;
+        Problem why;
         EXPECT_FALSE(DecodePng(c.file.data(), c.file.size(), &p, &why)) << c.name;
-        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_NE(why.text.find(c.says), std::string::npos) << c.name << ": " << why.text;
+        // A size beyond the limits is its own kind of trouble; the rest is a file not read.
+        EXPECT_EQ(why.kind,
+                  std::string(c.says) == "too large" ? TroubleKind::kTooLarge : TroubleKind::kUnreadable)
+            << c.name;
         EXPECT_TRUE(p.Empty()) << c.name;
     }
 }
@@ -331,10 +336,10 @@ TEST(PngCodec, PixelDataOverManyChunks)
     Rgba expected;
     ASSERT_TRUE(pngkinds::Decode(file, &expected));
     Picture held, owned;
-    std::string problem;
-    ASSERT_TRUE(DecodePng(file.data(), file.size(), &held, &problem)) << problem;
+    Problem problem;
+    ASSERT_TRUE(DecodePng(file.data(), file.size(), &held, &problem)) << problem.text;
     PixelBytes bytes(file.begin(), file.end());
-    ASSERT_TRUE(DecodePngFile(&bytes, &owned, &problem)) << problem;
+    ASSERT_TRUE(DecodePngFile(&bytes, &owned, &problem)) << problem.text;
     EXPECT_TRUE(pngkinds::FromPicture(held).pixels == expected.pixels);
     EXPECT_TRUE(pngkinds::FromPicture(owned).pixels == expected.pixels);
 }

@@ -140,16 +140,17 @@ TEST_F(VellaroDiff, BadInputsFailCleanly)
         const char* name;
         std::vector<uint8_t> data;
         const char* says;
+        const char* kind;
     };
     const BadCase cases[] = {
-        {"small.bmp", small.Bmp24(), "too small"},
-        {"truncated.bmp", truncated, "truncated"},
-        {"depth.bmp", eightBit, "bit depth"},
-        {"rle.bmp", rle, "compression"},
-        {"huge.bmp", huge, "too large"},
-        {"offset.bmp", badOffset, "truncated"},
-        {"text.bmp", notBmp, "neither a PNG nor a BMP"},
-        {"empty.bmp", {}, "neither a PNG nor a BMP"},
+        {"small.bmp", small.Bmp24(), "too small", "bad-argument"},
+        {"truncated.bmp", truncated, "truncated", "unreadable"},
+        {"depth.bmp", eightBit, "bit depth", "unreadable"},
+        {"rle.bmp", rle, "compression", "unreadable"},
+        {"huge.bmp", huge, "too large", "too-large"},
+        {"offset.bmp", badOffset, "truncated", "unreadable"},
+        {"text.bmp", notBmp, "neither a PNG nor a BMP", "unreadable"},
+        {"empty.bmp", {}, "neither a PNG nor a BMP", "unreadable"},
     };
     for (const BadCase& bc : cases) {
         const std::string path = Save(bc.name, bc.data);
@@ -161,10 +162,12 @@ TEST_F(VellaroDiff, BadInputsFailCleanly)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(Exists(Path("m.pgm"))) << bc.name;
         EXPECT_FALSE(Exists(Path("o.bmp"))) << bc.name;
+        ExpectTroubleJson(path + " --json", bc.kind, "left", path);
     }
     const RunResult missing = Run(Path("missing.bmp"));
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("missing.bmp"), std::string::npos);
+    ExpectTroubleJson(Path("missing.bmp") + " --json", "file-not-exists", "left", Path("missing.bmp"));
     EXPECT_EQ(Run("").status, 2);
     EXPECT_EQ(Run(Save("c.bmp", ExampleCapture().Bmp24()) + " --bogus").status, 2);
 }
@@ -251,18 +254,18 @@ TEST(PngReading, EveryKindOfFileGivesThePicturesColors)
           Kind{"rgba opaque", PNG_COLOR_TYPE_RGB_ALPHA, false}, Kind{"grey", PNG_COLOR_TYPE_GRAY, false},
           Kind{"grey interlaced", PNG_COLOR_TYPE_GRAY, true}}) {
         Picture read;
-        std::string problem;
+        Problem problem;
         const std::vector<uint8_t> file = PngOfKind(grey, k.colorType, k.interlaced, 255);
-        ASSERT_TRUE(DecodePng(file.data(), file.size(), &read, &problem)) << k.name << problem;
+        ASSERT_TRUE(DecodePng(file.data(), file.size(), &read, &problem)) << k.name << problem.text;
         EXPECT_EQ(read.width, grey.width) << k.name;
         EXPECT_EQ(read.height, grey.height) << k.name;
         EXPECT_TRUE(SamePixels(read, grey)) << k.name;
     }
     // Transparent pixels keep their colours and their alpha.
     Picture clear;
-    std::string problem;
+    Problem problem;
     const std::vector<uint8_t> file = PngOfKind(grey, PNG_COLOR_TYPE_RGB_ALPHA, false, 0);
-    ASSERT_TRUE(DecodePng(file.data(), file.size(), &clear, &problem)) << problem;
+    ASSERT_TRUE(DecodePng(file.data(), file.size(), &clear, &problem)) << problem.text;
     EXPECT_EQ(clear.Pixel(5, 4)[0], grey.Pixel(5, 4)[0]);
     EXPECT_EQ(clear.Pixel(5, 4)[3], 0);
 }
@@ -366,14 +369,15 @@ TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
         const char* name;
         std::vector<uint8_t> right;
         const char* says;
+        const char* kind;
     };
     const Case cases[] = {
-        {"other-size.bmp", EncodeBmp(Plain(41, 30, 0)), "differs"},
-        {"truncated.png", truncated, "unreadable PNG"},
-        {"zero.bmp", zeroWide, "absurd"},
-        {"wide.png", overLimit, "too large"},
-        {"huge.bmp", hugeBmp, "too large"},
-        {"text.png", {'n', 'o', 'p', 'e'}, "neither a PNG nor a BMP"},
+        {"other-size.bmp", EncodeBmp(Plain(41, 30, 0)), "differs", "layout-diff"},
+        {"truncated.png", truncated, "unreadable PNG", "unreadable"},
+        {"zero.bmp", zeroWide, "absurd", "unreadable"},
+        {"wide.png", overLimit, "too large", "too-large"},
+        {"huge.bmp", hugeBmp, "too large", "too-large"},
+        {"text.png", {'n', 'o', 'p', 'e'}, "neither a PNG nor a BMP", "unreadable"},
     };
     const std::string leftPath = Save("left.png", left);
     for (const Case& c : cases) {
@@ -388,6 +392,7 @@ TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
         for (const char* out : {"a.png", "m.png", "o.bmp"}) {
             EXPECT_FALSE(Exists(Path(out))) << c.name << " left " << out;
         }
+        ExpectTroubleJson("--rule assistant " + leftPath + " " + path + " --json", c.kind, "right", path);
     }
     // Both sides are checked: a bad left picture is named too.
     const RunResult badLeft = Run("--rule assistant " + Save("t.png", truncated) + " " + leftPath);
@@ -405,9 +410,9 @@ TEST_F(VellaroDiff, AnnotatedPictureBoxesEveryRegionAndLeavesTheRestAlone)
     ASSERT_EQ(r.status, 1) << r.err;
     const std::string file = Slurp(Path("a.png"));
     Picture annotated;
-    std::string problem;
+    Problem problem;
     ASSERT_TRUE(DecodePng(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &annotated, &problem))
-        << problem;
+        << problem.text;
     ASSERT_EQ(annotated.width, left.width);
     ASSERT_EQ(annotated.height, left.height);
     auto isMark = [&](int32_t x, int32_t y) {

@@ -20,7 +20,6 @@ BASE = {
     "app/AssistDlg.h": '#pragma once\n#include "overlay/Overlay.h"\n#include "controls/Label.h"\n',
     "app/Resource.h": "#pragma once\n#define IDD_MAIN 102\n",
     "tests/Any.cpp": '#include "app/AssistDlg.h"\n#include "overlay/Overlay.h"\n',
-    "overlay/CompositeBlend.h": "#pragma once\n",
     "vellaro-diff/io/Picture.h": "#pragma once\n#include <cstdint>\n",
     "vellaro-diff/compare/Rule.h": '#pragma once\n#include "vellaro-diff/io/Picture.h"\n#include "analysis/Core.h"\n',
     "vellaro-diff/api/vellaro_diff.h": "#pragma once\n",
@@ -45,8 +44,8 @@ CASES = [
     ("a rule includes the command", {"vellaro-diff/compare/Rule.cpp": '#include "vellaro-diff/cli/Main.cpp"\n'}, 1),
     ("the C interface includes the command",
      {"vellaro-diff/api/C.cpp": '#include "vellaro-diff/cli/Main.cpp"\n'}, 1),
-    ("a rule uses the overlay's colour arithmetic",
-     {"vellaro-diff/compare/Draw.cpp": '#include "overlay/CompositeBlend.h"\n'}, 0),
+    ("a rule uses the core's colour arithmetic", {"vellaro-diff/compare/Draw.cpp": '#include "analysis/Core.h"\n'}, 0),
+    ("the comparer's reader uses the core", {"vellaro-diff/io/Png.cpp": '#include "analysis/Core.h"\n'}, 0),
     ("a rule includes the overlay's window", {"vellaro-diff/compare/Draw.cpp": '#include "overlay/Overlay.h"\n'}, 1),
     ("the program includes the comparer", {"app/Pass.cpp": '#include "vellaro-diff/io/Picture.h"\n'}, 1),
 ]

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "analysis/LittleEndian.h"
+#include "analysis/ByteOrder.h"
 #include "analysis/PictureExtraction.h"
 
 CaptureBuilder::CaptureBuilder(int32_t width, int32_t height)

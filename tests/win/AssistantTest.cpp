@@ -15,7 +15,7 @@
 #include "analysis/PictureExtraction.h"
 #include "app/Resource.h"
 #include "app/WebLinks.h"
-#include "overlay/CompositeBlend.h"
+#include "analysis/CompositeBlend.h"
 #include "practice/PracticeScene.h"
 #include "tests/win/AssistantFixture.h"
 #include "tests/win/CompositeCheck.h"

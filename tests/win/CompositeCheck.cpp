@@ -6,7 +6,7 @@
 
 #include "analysis/DifferenceMarks.h"
 #include "analysis/PictureExtraction.h"
-#include "overlay/CompositeBlend.h"
+#include "analysis/CompositeBlend.h"
 
 namespace desktop {
 

@@ -12,13 +12,13 @@ namespace {
 bool Convert(const std::string& bmpPath)
 {
     Picture picture;
-    std::string problem;
+    Problem problem;
     std::vector<uint8_t> png;
     if (!LoadPicture(bmpPath, &picture, &problem) || !EncodePng(picture, &png, PngCompression::kSmall)) {
         if (problem.empty()) {
-            problem = "cannot encode";
+            problem.text = "cannot encode";
         }
-        std::fprintf(stderr, "vellaro-topng: %s: %s\n", bmpPath.c_str(), problem.c_str());
+        std::fprintf(stderr, "vellaro-topng: %s: %s\n", bmpPath.c_str(), problem.text.c_str());
         return false;
     }
     const std::string base = bmpPath.size() > 4 ? bmpPath.substr(0, bmpPath.size() - 4) : bmpPath;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "vellaro-diff/compare/AssistantRule.h"
-#include "vellaro-diff/compare/Bands.h"
+#include "vellaro-diff/io/Threads.h"
 #include "vellaro-diff/compare/ColorRule.h"
 #include "vellaro-diff/compare/DiffPicture.h"
 #include "vellaro-diff/compare/JsonReport.h"
@@ -25,6 +25,16 @@
 namespace {
 
 const char kVersion[] = VELLARO_DIFF_VERSION;
+
+// The public header's numbers are the layers' own.
+static_assert(VD_MAX_SIDE == kMaxPictureSide, "one limit of a picture's side");
+static_assert(VD_TROUBLE_LAYOUT_DIFF == static_cast<int>(TroubleKind::kLayoutDiff) &&
+                  VD_TROUBLE_FILE_NOT_EXISTS == static_cast<int>(TroubleKind::kFileNotExists) &&
+                  VD_TROUBLE_UNREADABLE == static_cast<int>(TroubleKind::kUnreadable) &&
+                  VD_TROUBLE_TOO_LARGE == static_cast<int>(TroubleKind::kTooLarge) &&
+                  VD_TROUBLE_CANNOT_WRITE == static_cast<int>(TroubleKind::kCannotWrite) &&
+                  VD_TROUBLE_BAD_ARGUMENT == static_cast<int>(TroubleKind::kBadArgument),
+              "one numbering of the trouble kinds");
 
 // Encoded pictures together at least this large are read and compared on
 // all cores; smaller pairs on one thread, where starting threads would cost
@@ -47,18 +57,28 @@ struct Source {
 
     bool Given() const { return path != nullptr || data != nullptr; }
     uint64_t Bytes() const { return path != nullptr ? FileSize(path) : size; }
-    bool Load(Picture* picture, std::string* problem, InflateTurn* turn = nullptr) const
+    bool Load(Picture* picture, Problem* problem, InflateTurn* turn = nullptr) const
     {
-        if (path == nullptr) {
-            return DecodePicture(static_cast<const uint8_t*>(data), size, picture, problem);
-        }
-        PixelBytes file;
-        return ReadFileBytes(path, &file, problem) && DecodePictureFile(&file, picture, problem, turn);
+        return path != nullptr ? LoadPicture(path, picture, problem, turn)
+                               : DecodePicture(static_cast<const uint8_t*>(data), size, picture, problem);
     }
 };
 
 struct Inputs {
     Source left, right, mask;
+
+    // The mask the options name, a file or bytes.
+    Inputs& WithMaskOf(const vd_options* options)
+    {
+        if (options != nullptr) {
+            mask.path = options->mask_path;
+            if (mask.path == nullptr) {
+                mask.data = options->mask_data;
+                mask.size = options->mask_size;
+            }
+        }
+        return *this;
+    }
 };
 
 struct Loaded {
@@ -73,13 +93,21 @@ int ThreadsFor(const vd_options& o, const Inputs& in)
     return in.left.Bytes() + in.right.Bytes() >= kParallelBytes ? HardwareThreads() : 1;
 }
 
-OwnedResult* Trouble(OwnedResult* r, int input, const std::string& problem)
+OwnedResult* Trouble(OwnedResult* r, int input, const Problem& problem)
 {
     r->status = VD_TROUBLE;
     r->trouble_input = input;
-    r->problemText = problem;
+    r->trouble_kind = static_cast<int>(problem.kind);
+    r->problemText = problem.text;
     r->problem = r->problemText.c_str();
     return r;
+}
+
+OwnedResult* Trouble(OwnedResult* r, int input, TroubleKind kind, std::string text)
+{
+    Problem problem;
+    problem.Say(kind, std::move(text));
+    return Trouble(r, input, problem);
 }
 
 int InputCode(Input input)
@@ -150,7 +178,7 @@ private:
 // Reads the inputs, the two pictures at once on large pairs.
 bool LoadAll(const Inputs& in, int threads, Loaded* out, OwnedResult* r)
 {
-    std::string leftProblem, rightProblem, maskProblem;
+    Problem leftProblem, rightProblem, maskProblem;
     bool leftOk = false, rightOk = true;
 #if !defined(VELLARO_NO_THREADS)
     Turns turns;
@@ -273,12 +301,13 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
                                                     diff.colors, &bytes, threads, diff.clear)
                                  : EncodePicture(PictureOfIndexed(diff), PictureFormat::kBmp, &bytes);
         if (!encoded || !Keep(r, &r->diff, std::move(bytes))) {
-            return Trouble(r, VD_INPUT_NONE, "cannot encode the difference picture");
+            return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite,
+                           "cannot encode the difference picture");
         }
     }
     if (o.annotated_format != VD_FORMAT_NONE &&
         !Draw(r, &r->annotated, o.annotated_format, AnnotatedPicture(pictures.left, result.regions))) {
-        return Trouble(r, VD_INPUT_NONE, "cannot encode the annotated picture");
+        return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite, "cannot encode the annotated picture");
     }
     return r;
 }
@@ -306,7 +335,7 @@ OwnedResult* RunAssistantRule(const vd_options& o, const Inputs& in, const Loade
     if ((o.marks_format != VD_FORMAT_NONE &&
          !DrawPlane(r, &r->marks, o.marks_format, result, result.marks)) ||
         (keepMap && !DrawPlane(r, &r->diffmap, o.diffmap_format, result, result.diffMap))) {
-        return Trouble(r, VD_INPUT_NONE, "cannot encode a plane");
+        return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite, "cannot encode a plane");
     }
     if (o.overlay_format != VD_FORMAT_NONE || o.annotated_format != VD_FORMAT_NONE) {
         const Picture leftPicture = AssistantLeftPicture(pictures.left, result);
@@ -314,7 +343,7 @@ OwnedResult* RunAssistantRule(const vd_options& o, const Inputs& in, const Loade
              !Draw(r, &r->overlay, o.overlay_format, OverlayComposite(leftPicture, result))) ||
             (o.annotated_format != VD_FORMAT_NONE &&
              !Draw(r, &r->annotated, o.annotated_format, AnnotatedAssistantPicture(leftPicture, result)))) {
-            return Trouble(r, VD_INPUT_NONE, "cannot encode a picture");
+            return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite, "cannot encode a picture");
         }
     }
     return r;
@@ -328,8 +357,8 @@ bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
         *problem = "unknown rule";
     } else if (!(o.threshold >= 0 && o.threshold <= 1)) {
         *problem = "the threshold is not a number from 0 to 1";
-    } else if (o.gap < 0 || o.gap > 1000) {
-        *problem = "the gap is not a whole number of pixels from 0 to 1000";
+    } else if (o.gap < 0 || o.gap > VD_MAX_GAP) {
+        *problem = "the gap is not a whole number of pixels from 0 to " + std::to_string(VD_MAX_GAP);
     } else if (o.ignore_count > 0 && o.ignore == nullptr) {
         *problem = "ignored rectangles are counted but not given";
     } else if (color && !in.right.Given()) {
@@ -355,13 +384,18 @@ bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
     return false;
 }
 
-// Fills in what every result has.
-vd_result* Finish(OwnedResult* r, const Loaded& pictures)
+// The sizes of the pictures read, kept before either may be let go.
+void NoteSizes(OwnedResult* r, const Loaded& pictures)
 {
     r->left_width = pictures.left.width;
     r->left_height = pictures.left.height;
     r->right_width = pictures.right.width;
     r->right_height = pictures.right.height;
+}
+
+// Points the result at what it holds.
+vd_result* Finish(OwnedResult* r)
+{
     r->regions = r->regionList.data();
     r->region_count = r->regionList.size();
     r->json = r->status == VD_TROUBLE ? nullptr : r->jsonText.c_str();
@@ -378,32 +412,31 @@ vd_result* Compare(const Inputs& in, const vd_options* given)
         // A caller built against an older, shorter struct keeps the defaults
         // of the fields it does not know.
         if (given->size < sizeof(uint32_t) + sizeof(int)) {
-            return Trouble(r, VD_INPUT_NONE, "the options were not set up (vd_default_options)");
+            return Trouble(r, VD_INPUT_NONE, TroubleKind::kBadArgument,
+                           "the options were not set up (vd_default_options)");
         }
         std::memcpy(&o, given, std::min<size_t>(given->size, sizeof(o)));
         o.size = sizeof(o);
     }
     std::string problem;
     if (!in.left.Given()) {
-        return Trouble(r, VD_INPUT_LEFT, "no picture given");
+        return Trouble(r, VD_INPUT_LEFT, TroubleKind::kBadArgument, "no picture given");
     }
     if (!CheckOptions(o, in, &problem)) {
-        return Trouble(r, VD_INPUT_NONE, problem);
+        return Trouble(r, VD_INPUT_NONE, TroubleKind::kBadArgument, problem);
     }
     const int threads = ThreadsFor(o, in);
     Loaded pictures;
     if (!LoadAll(in, threads, &pictures, r)) {
         return r;
     }
-    const int32_t rightWidth = pictures.right.width, rightHeight = pictures.right.height;
+    NoteSizes(r, pictures);
     if (o.rule == VD_RULE_COLOR) {
         RunColorRule(o, in, pictures, threads, r);
     } else {
         RunAssistantRule(o, in, pictures, r);
     }
-    pictures.right.width = rightWidth;  // the right picture may be gone by now, not its size
-    pictures.right.height = rightHeight;
-    return Finish(r, pictures);
+    return Finish(r);
 }
 
 vd_result* Guarded(const Inputs& in, const vd_options* options)
@@ -428,9 +461,9 @@ void vd_default_options(vd_options* options)
     *options = vd_options{};
     options->size = sizeof(vd_options);
     options->rule = VD_RULE_COLOR;
-    options->threshold = 0.1;
-    options->gap = 4;
-    options->min_pixels = 1;
+    options->threshold = VD_DEFAULT_THRESHOLD;
+    options->gap = VD_DEFAULT_GAP;
+    options->min_pixels = VD_DEFAULT_MIN_PIXELS;
 }
 
 vd_result* vd_compare_files(const char* left, const char* right, const vd_options* options)
@@ -438,14 +471,7 @@ vd_result* vd_compare_files(const char* left, const char* right, const vd_option
     Inputs in;
     in.left.path = left;
     in.right.path = right;
-    if (options != nullptr) {
-        in.mask.path = options->mask_path;
-        if (in.mask.path == nullptr) {
-            in.mask.data = options->mask_data;
-            in.mask.size = options->mask_size;
-        }
-    }
-    return Guarded(in, options);
+    return Guarded(in.WithMaskOf(options), options);
 }
 
 vd_result* vd_compare_memory(const void* left, size_t left_size, const void* right, size_t right_size,
@@ -456,19 +482,19 @@ vd_result* vd_compare_memory(const void* left, size_t left_size, const void* rig
     in.left.size = left_size;
     in.right.data = right;
     in.right.size = right_size;
-    if (options != nullptr) {
-        in.mask.path = options->mask_path;
-        if (in.mask.path == nullptr) {
-            in.mask.data = options->mask_data;
-            in.mask.size = options->mask_size;
-        }
-    }
-    return Guarded(in, options);
+    return Guarded(in.WithMaskOf(options), options);
 }
 
 void vd_free_result(vd_result* result)
 {
     delete static_cast<OwnedResult*>(result);
+}
+
+const char* vd_trouble_name(int kind)
+{
+    static const char* const kNames[] = {"",          "layout-diff",  "file-not-exists", "unreadable",
+                                         "too-large", "cannot-write", "bad-argument"};
+    return kind > 0 && kind < static_cast<int>(sizeof(kNames) / sizeof(kNames[0])) ? kNames[kind] : "";
 }
 
 const char* vd_version(void)

@@ -103,6 +103,11 @@ int vd_result_trouble_input(const vd_result* r)
     return r->trouble_input;
 }
 
+int vd_result_trouble_kind(const vd_result* r)
+{
+    return r->trouble_kind;
+}
+
 const char* vd_result_problem(const vd_result* r)
 {
     return r->problem;

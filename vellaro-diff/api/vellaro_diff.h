@@ -12,7 +12,8 @@
  *     options.diff_format = VD_FORMAT_PNG;
  *     vd_result* r = vd_compare_files("before.png", "after.png", &options);
  *     if (r == NULL) { out of memory }
- *     else if (r->status == VD_TROUBLE) { r->problem says what, r->trouble_input which file }
+ *     else if (r->status == VD_TROUBLE) { r->trouble_kind what kind, r->problem what in words,
+ *                                         r->trouble_input which file }
  *     else { r->different_pixels, r->regions[0 .. r->region_count), r->json, r->diff.data }
  *     vd_free_result(r);
  */
@@ -28,6 +29,26 @@ extern "C" {
 
 /* What a comparison found; also the command's exit status. */
 enum { VD_SAME = 0, VD_DIFFERENT = 1, VD_TROUBLE = 2 };
+
+/* What kind of trouble stopped a comparison; vd_trouble_name spells each
+ * as the command's --json and the Node package do. */
+enum {
+    VD_TROUBLE_NONE = 0,
+    VD_TROUBLE_LAYOUT_DIFF = 1,     /* "layout-diff": the sizes differ where they must not */
+    VD_TROUBLE_FILE_NOT_EXISTS = 2, /* "file-not-exists": an input's file is not there */
+    VD_TROUBLE_UNREADABLE = 3,      /* "unreadable": an input cannot be read or decoded */
+    VD_TROUBLE_TOO_LARGE = 4,       /* "too-large": an input, or what it needs, is beyond the limits */
+    VD_TROUBLE_CANNOT_WRITE = 5,    /* "cannot-write": an output cannot be made or written */
+    VD_TROUBLE_BAD_ARGUMENT = 6     /* "bad-argument": the request itself is wrong */
+};
+
+/* The defaults vd_default_options sets, and the limits of the options and
+ * the pictures. */
+#define VD_DEFAULT_THRESHOLD 0.1
+#define VD_DEFAULT_GAP 4
+#define VD_DEFAULT_MIN_PIXELS 1
+#define VD_MAX_GAP 1000
+#define VD_MAX_SIDE 16384 /* pixels on either side of a picture */
 
 /* By colour: any visible change, either way (the default). By the game's
  * rule: where the left picture is brighter, voted, grown downward; a left
@@ -52,11 +73,11 @@ typedef struct vd_rect {
 typedef struct vd_options {
     uint32_t size;            /* sizeof(vd_options), set by vd_default_options */
     int rule;                 /* VD_RULE_COLOR */
-    double threshold;         /* 0 to 1 (0.1) */
+    double threshold;         /* 0 to 1 (VD_DEFAULT_THRESHOLD) */
     int include_anti_aliased; /* count anti-aliased pixels as differences (0) */
     int count_moved_edges;    /* an edge that moved is a change (0) */
-    int32_t gap;              /* unchanged pixels a region may bridge (4) */
-    uint64_t min_pixels;      /* smaller regions are not listed (1) */
+    int32_t gap;              /* unchanged pixels a region may bridge, 0 to VD_MAX_GAP (VD_DEFAULT_GAP) */
+    uint64_t min_pixels;      /* smaller regions are not listed (VD_DEFAULT_MIN_PIXELS) */
     const vd_rect* ignore;    /* rectangles left out */
     size_t ignore_count;
     int same_size;         /* pictures of different sizes are trouble (0) */
@@ -101,6 +122,7 @@ typedef struct vd_result {
     const char* json; /* the whole result, one line, as the command's --json */
     size_t json_size;
     vd_bytes diff, annotated, marks, diffmap, overlay;
+    int trouble_kind; /* with VD_TROUBLE: VD_TROUBLE_*; else VD_TROUBLE_NONE */
 } vd_result;
 
 /* The defaults, with options->size set. */
@@ -116,6 +138,10 @@ vd_result* vd_compare_memory(const void* left, size_t left_size, const void* rig
                              const vd_options* options);
 
 void vd_free_result(vd_result* result);
+
+/* A trouble kind as it is spelled everywhere ("layout-diff", ...); "" for
+ * VD_TROUBLE_NONE and for a number that is no kind. */
+const char* vd_trouble_name(int kind);
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
 const char* vd_version(void);

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 #include "vellaro-diff/cli/HtmlReport.h"
 #include "vellaro-diff/compare/JsonReport.h"
 #include "vellaro-diff/io/PictureFile.h"
+#include "vellaro-diff/io/Threads.h"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +24,15 @@ std::string Lower(std::string text)
 }
 
 // The pictures under `dir` (PNG and BMP, by their names), by relative name.
-bool ListPictures(const std::string& dir, std::vector<std::string>* names, std::string* problem)
+bool ListPictures(const std::string& dir, const char* side, std::vector<std::string>* names,
+                  RunTrouble* trouble)
 {
     std::error_code error;
+    if (!fs::exists(dir, error)) {
+        return trouble->Say(VD_TROUBLE_FILE_NOT_EXISTS, side, dir, "no such folder");
+    }
     if (!fs::is_directory(dir, error)) {
-        *problem = "not a folder";
-        return false;
+        return trouble->Say(VD_TROUBLE_BAD_ARGUMENT, side, dir, "not a folder");
     }
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
@@ -39,8 +42,7 @@ bool ListPictures(const std::string& dir, std::vector<std::string>* names, std::
         }
     }
     if (error) {
-        *problem = "cannot be read (" + error.message() + ")";
-        return false;
+        return trouble->Say(VD_TROUBLE_UNREADABLE, side, dir, "cannot be read (" + error.message() + ")");
     }
     return true;
 }
@@ -66,13 +68,16 @@ PairStatus StatusOf(const Job& job)
     return job.result->status == VD_DIFFERENT ? PairStatus::kDifferent : PairStatus::kSame;
 }
 
-std::string ProblemOf(const Job& job)
+void NoteTrouble(const Job& job, BatchItem* item)
 {
     if (job.result == nullptr) {
-        return job.left + ": out of memory";
+        item->troubleKind = VD_TROUBLE_TOO_LARGE;
+        item->problem = job.left + ": out of memory";
+        return;
     }
     const vd_result& r = *job.result;
-    return (r.trouble_input == VD_INPUT_RIGHT ? job.right : job.left) + ": " + r.problem;
+    item->troubleKind = r.trouble_kind;
+    item->problem = (r.trouble_input == VD_INPUT_RIGHT ? job.right : job.left) + ": " + r.problem;
 }
 
 std::string ItemJson(const BatchItem& item)
@@ -80,7 +85,7 @@ std::string ItemJson(const BatchItem& item)
     JsonObject line;
     line.Number("version", kJsonVersion).Text("name", item.name).Text("status", PairStatusName(item.status));
     if (item.status == PairStatus::kTrouble) {
-        line.Text("problem", item.problem);
+        line.Text("problem", item.problem).Text("trouble", vd_trouble_name(item.troubleKind));
     } else if (item.result != nullptr) {
         line.Raw("result", std::string(item.result->json, item.result->json_size));
     }
@@ -89,14 +94,13 @@ std::string ItemJson(const BatchItem& item)
 
 }  // namespace
 
-bool BatchForm::Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string* where, std::string* problem)
+bool BatchForm::Prepare(std::vector<Job>* jobs, OutputSet* outputs, RunTrouble* trouble)
 {
     // Every name of either folder, sorted, with what each side has.
     std::map<std::string, int> sides;  // 1 left, 2 right, 3 both
     for (int side = 0; side < 2; ++side) {
         std::vector<std::string> names;
-        if (!ListPictures(m_options.inputs[side], &names, problem)) {
-            *where = m_options.inputs[side];
+        if (!ListPictures(m_options.inputs[side], side == 0 ? "left" : "right", &names, trouble)) {
             return false;
         }
         for (const std::string& n : names) {
@@ -119,9 +123,9 @@ bool BatchForm::Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string*
     const std::pair<const std::string*, size_t*> folders[] = {{&m_options.outDir, &m_outFolder},
                                                               {&m_options.reportDir, &m_reportFolder}};
     for (const auto& folder : folders) {
-        if (!folder.first->empty() && !outputs->AddFolder(*folder.first, folder.second, problem)) {
-            *where = *folder.first;
-            return false;
+        std::string problem;
+        if (!folder.first->empty() && !outputs->AddFolder(*folder.first, folder.second, &problem)) {
+            return trouble->Say(VD_TROUBLE_CANNOT_WRITE, "output", *folder.first, problem);
         }
     }
     return true;
@@ -129,7 +133,7 @@ bool BatchForm::Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string*
 
 int BatchForm::Workers(size_t jobs) const
 {
-    return static_cast<int>(std::min<size_t>(jobs, std::max(1u, std::thread::hardware_concurrency())));
+    return static_cast<int>(std::min<size_t>(jobs, static_cast<size_t>(HardwareThreads())));
 }
 
 vd_options BatchForm::OptionsFor(const Job&) const
@@ -142,13 +146,13 @@ vd_options BatchForm::OptionsFor(const Job&) const
     return options;
 }
 
-bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, std::string* where, std::string* problem)
+bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* trouble)
 {
     BatchItem& item = m_items[index];
     item.name = job->name;
     item.status = StatusOf(*job);
     if (item.status == PairStatus::kTrouble) {
-        item.problem = ProblemOf(*job);
+        NoteTrouble(*job, &item);
     } else if (job->sides == Sides::kBoth) {
         item.result = job->result.get();
     }
@@ -174,22 +178,22 @@ bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, std::string* w
             fs::copy_file(job->right, outputs->Place(m_reportFolder, "pictures/" + item.rightFile), error);
     }
     if (!written) {
-        *where = m_options.outDir.empty() ? m_options.reportDir : m_options.outDir;
-        *problem = "cannot write the pictures";
+        return trouble->Say(VD_TROUBLE_CANNOT_WRITE, "output",
+                            m_options.outDir.empty() ? m_options.reportDir : m_options.outDir,
+                            "cannot write the pictures");
     }
-    return written;
+    return true;
 }
 
-bool BatchForm::Finish(const std::vector<Job>&, OutputSet* outputs, std::string* where, std::string* problem)
+bool BatchForm::Finish(const std::vector<Job>&, OutputSet* outputs, RunTrouble* trouble)
 {
     if (m_options.reportDir.empty()) {
         return true;
     }
     const std::string page = HtmlReport(m_options.inputs[0], m_options.inputs[1], m_items);
     if (!WriteFileBytes(outputs->Place(m_reportFolder, "index.html"), page.data(), page.size())) {
-        *where = m_options.reportDir;
-        *problem = "cannot write the report";
-        return false;
+        return trouble->Say(VD_TROUBLE_CANNOT_WRITE, "output", m_options.reportDir,
+                            "cannot write the report");
     }
     return true;
 }
@@ -197,12 +201,11 @@ bool BatchForm::Finish(const std::vector<Job>&, OutputSet* outputs, std::string*
 Outcome BatchForm::Print(const std::vector<Job>&) const
 {
     Outcome o;
-    size_t counts[5] = {};
     for (const BatchItem& item : m_items) {
-        ++counts[static_cast<int>(item.status)];
         o.out += ItemJson(item);
     }
-    const auto count = [&](PairStatus s) { return static_cast<int64_t>(counts[static_cast<int>(s)]); };
+    const PairCounts counts(m_items);
+    const auto count = [&](PairStatus s) { return static_cast<int64_t>(counts.Of(s)); };
     const std::string summary = JsonObject()
                                     .Number("pairs", static_cast<int64_t>(m_items.size()))
                                     .Number("same", count(PairStatus::kSame))

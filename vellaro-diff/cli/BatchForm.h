@@ -14,13 +14,11 @@ class BatchForm : public Form {
 public:
     explicit BatchForm(const CliOptions& options) : m_options(options) {}
 
-    bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string* where,
-                 std::string* problem) override;
+    bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, RunTrouble* trouble) override;
     int Workers(size_t jobs) const override;
     vd_options OptionsFor(const Job& job) const override;
-    bool Stage(size_t index, Job* job, OutputSet* outputs, std::string* where, std::string* problem) override;
-    bool Finish(const std::vector<Job>& jobs, OutputSet* outputs, std::string* where,
-                std::string* problem) override;
+    bool Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* trouble) override;
+    bool Finish(const std::vector<Job>& jobs, OutputSet* outputs, RunTrouble* trouble) override;
     Outcome Print(const std::vector<Job>& jobs) const override;
 
 private:

@@ -1,8 +1,9 @@
 #include "vellaro-diff/cli/Command.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <new>
+#include <utility>
 
 #include "vellaro-diff/cli/BatchForm.h"
 #include "vellaro-diff/cli/Options.h"
@@ -11,6 +12,10 @@
 #include "vellaro-diff/cli/SingleForm.h"
 
 namespace {
+
+// A number of vellaro_diff.h as the help writes it.
+#define VD_TEXT(number) VD_TEXT_OF(number)
+#define VD_TEXT_OF(number) #number
 
 const char kUsage[] =
     "usage: vellaro-diff LEFT RIGHT [options]\n"
@@ -34,13 +39,14 @@ const char kHelp[] =
     "  # N of M pixels differ (P %), A anti-aliased, R regions\n"
     "\n"
     "  --threshold T     0 to 1, the share of the largest distance a pixel must\n"
-    "                    exceed (default 0.1)\n"
+    "                    exceed (default " VD_TEXT(VD_DEFAULT_THRESHOLD) ")\n"
     "  --include-aa      count anti-aliased pixels as differences\n"
     "  --count-moved-edges  an edge that moved by half a pixel or more is a\n"
     "                    change, not anti-aliasing (text shifted by a pixel is\n"
     "                    found)\n"
-    "  --gap N           unchanged pixels a region may bridge (default 4)\n"
-    "  --min-pixels N    list regions of at least N pixels (default 1)\n"
+    "  --gap N           unchanged pixels a region may bridge, up to " VD_TEXT(VD_MAX_GAP) "\n"
+    "                    (default " VD_TEXT(VD_DEFAULT_GAP) ")\n"
+    "  --min-pixels N    list regions of at least N pixels (default " VD_TEXT(VD_DEFAULT_MIN_PIXELS) ")\n"
     "  --ignore X,Y,W,H  leave a rectangle out (may be repeated)\n"
     "  --mask FILE       compare only where this picture (the left picture's\n"
     "                    size) is not black\n"
@@ -56,7 +62,10 @@ const char kHelp[] =
     "Exit status: 0 no pixel differs (outside what is left out), 1 something\n"
     "differs, 2 trouble (a bad argument, an unreadable file, an output that\n"
     "cannot be written). On trouble one line goes to standard error and no\n"
-    "output file is written.\n"
+    "output file is written; with --json, standard output has one object too:\n"
+    "  {\"trouble\": KIND, \"message\": ..., \"input\": left, right, mask, output\n"
+    "  or null, \"file\": the file it names or null}, KIND one of layout-diff,\n"
+    "  file-not-exists, unreadable, too-large, cannot-write, bad-argument.\n"
     "\n"
     "--batch compares every PNG or BMP under LEFT_DIR with the file of the same\n"
     "relative name under RIGHT_DIR, on all cores, and prints one JSON line per\n"
@@ -76,7 +85,7 @@ const char kHelp[] =
     "\n";
 
 const char kPngNote[] =
-    "Inputs are PNG or BMP, told apart by their first bytes, up to 16384 pixels\n"
+    "Inputs are PNG or BMP, told apart by their first bytes, up to " VD_TEXT(VD_MAX_SIDE) " pixels\n"
     "on a side; pictures are written as PNG when FILE ends in .png, else BMP.\n";
 const char kBmpOnlyNote[] = "This build reads and writes BMP only (it was built without libdeflate).\n";
 
@@ -117,16 +126,10 @@ bool TakeBytes(const CliOptions& options, const std::vector<Bytes>& blobs, Given
 
 Outcome Run(const std::vector<std::string>& args, const std::vector<Bytes>& blobs)
 {
-    std::vector<char*> argv;
-    static char name[] = "vellaro-diff";
-    argv.push_back(name);
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
     CliOptions options;
     std::string error;
-    if (!ParseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error)) {
-        return Trouble("", error);
+    if (!ParseOptions(args, &options, &error)) {
+        return BadArgument(error);
     }
     if (options.help) {
         Outcome help;
@@ -135,14 +138,14 @@ Outcome Run(const std::vector<std::string>& args, const std::vector<Bytes>& blob
     }
     GivenBytes given;
     if (!TakeBytes(options, blobs, &given, &error)) {
-        return Trouble("", error);
+        return BadArgument(error);
     }
     std::vector<std::string> reads = options.inputs;
     if (!options.mask.empty()) {
         reads.push_back(options.mask);
     }
     if (!OutputsAreDistinct(OutputsOf(options), reads, &error)) {
-        return Trouble("", error);
+        return BadArgument(error);
     }
     if (options.batch) {
         BatchForm batch(options);
@@ -153,17 +156,31 @@ Outcome Run(const std::vector<std::string>& args, const std::vector<Bytes>& blob
     return RunForm(single);
 }
 
-}  // namespace
-
-Outcome RunCommand(const std::vector<std::string>& args, const std::vector<Bytes>& blobs)
+Outcome Guarded(const std::vector<std::string>& args, const std::vector<Bytes>& blobs)
 {
 #if defined(__cpp_exceptions)
     try {
         return Run(args, blobs);
     } catch (const std::bad_alloc&) {
-        return Trouble("", "out of memory");
+        RunTrouble trouble;
+        trouble.Say(VD_TROUBLE_TOO_LARGE, "", "", "out of memory");
+        return TroubleOutcome(trouble);
     }
 #else
     return Run(args, blobs);
 #endif
+}
+
+}  // namespace
+
+Outcome RunCommand(const std::vector<std::string>& args, const std::vector<Bytes>& blobs)
+{
+    Outcome outcome = Guarded(args, blobs);
+    // With --json, trouble is an object on standard output as well: a
+    // program reads its kind there, whatever the argument it concerns.
+    const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+    if (json && outcome.status == kExitTrouble && outcome.out.empty()) {
+        outcome.out = TroubleJson(outcome.trouble);
+    }
+    return outcome;
 }

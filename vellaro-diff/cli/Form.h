@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vellaro-diff/api/vellaro_diff.h"
@@ -47,12 +48,33 @@ struct Job {
     bool outOfMemory = false;
 };
 
-// What a run says: its exit status, and what goes to standard output and
-// standard error.
+// Trouble that ends a run: its kind (VD_TROUBLE_*), which input or output
+// it concerns ("left", "right", "mask", "output", or "" for the request as
+// a whole), the file or picture it names, and what is wrong.
+struct RunTrouble {
+    int kind = VD_TROUBLE_NONE;
+    const char* input = "";
+    std::string where;
+    std::string problem;
+
+    // Sets every part and returns false, for `return trouble->Say(...)`.
+    bool Say(int k, const char* in, std::string at, std::string what)
+    {
+        kind = k;
+        input = in;
+        where = std::move(at);
+        problem = std::move(what);
+        return false;
+    }
+};
+
+// What a run says: its exit status, what goes to standard output and
+// standard error, and on trouble what it was.
 struct Outcome {
     int status = 0;
     std::string out;
     std::string err;
+    RunTrouble trouble;
 };
 
 class Form {
@@ -61,18 +83,15 @@ public:
 
     // The comparisons, and any folder the run fills; false (and why) when
     // they cannot be listed.
-    virtual bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string* where,
-                         std::string* problem) = 0;
+    virtual bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, RunTrouble* trouble) = 0;
     // How many comparisons run at once, and the threads each may use.
     virtual int Workers(size_t jobs) const = 0;
     virtual vd_options OptionsFor(const Job& job) const = 0;
     // Stages what one compared job writes (called from several workers at
     // once in a batch); false (and why) when it cannot be written.
-    virtual bool Stage(size_t index, Job* job, OutputSet* outputs, std::string* where,
-                       std::string* problem) = 0;
+    virtual bool Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* trouble) = 0;
     // Stages what the whole run writes once every job is done.
-    virtual bool Finish(const std::vector<Job>& jobs, OutputSet* outputs, std::string* where,
-                        std::string* problem) = 0;
+    virtual bool Finish(const std::vector<Job>& jobs, OutputSet* outputs, RunTrouble* trouble) = 0;
     // The jobs' findings as printed, and the exit status.
     virtual Outcome Print(const std::vector<Job>& jobs) const = 0;
 };

@@ -1,6 +1,7 @@
 #include "vellaro-diff/cli/HtmlReport.h"
 
 #include "vellaro-diff/cli/ResultText.h"
+#include "vellaro-diff/compare/JsonReport.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ std::string RegionRows(const vd_result& result)
                 "</td><td>" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
                 std::to_string(r.right) + ", " + std::to_string(r.bottom) + "</td><td>" +
                 std::to_string(r.pixels) + "</td><td>" + std::to_string(r.click_x) + ", " +
-                std::to_string(r.click_y) + "</td><td>" + Fixed(r.max_distance, 3) + "</td><td>" +
-                Fixed(r.mean_distance, 3) + "</td></tr>";
+                std::to_string(r.click_y) + "</td><td>" + FixedText(r.max_distance, 3) + "</td><td>" +
+                FixedText(r.mean_distance, 3) + "</td></tr>";
     }
     rows += "</table>";
     if (result.region_count > kListedRegions) {
@@ -107,15 +108,12 @@ std::string HtmlEscape(const std::string& text)
 std::string HtmlReport(const std::string& leftDir, const std::string& rightDir,
                        const std::vector<BatchItem>& items)
 {
-    size_t counts[5] = {};
-    for (const BatchItem& item : items) {
-        ++counts[static_cast<int>(item.status)];
-    }
-    const size_t different = counts[static_cast<int>(PairStatus::kDifferent)];
-    const size_t same = counts[static_cast<int>(PairStatus::kSame)];
-    const size_t onlyLeft = counts[static_cast<int>(PairStatus::kOnlyLeft)];
-    const size_t onlyRight = counts[static_cast<int>(PairStatus::kOnlyRight)];
-    const size_t trouble = counts[static_cast<int>(PairStatus::kTrouble)];
+    const PairCounts counts(items);
+    const size_t different = counts.Of(PairStatus::kDifferent);
+    const size_t same = counts.Of(PairStatus::kSame);
+    const size_t onlyLeft = counts.Of(PairStatus::kOnlyLeft);
+    const size_t onlyRight = counts.Of(PairStatus::kOnlyRight);
+    const size_t trouble = counts.Of(PairStatus::kTrouble);
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta name=\"viewport\" content=\"width=device-width\"><title>vellaro-diff: " +

@@ -1,6 +1,5 @@
 #include "vellaro-diff/cli/Options.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,37 +7,25 @@
 
 namespace {
 
-// Which rule an option belongs to (both: either).
+// Which rule or form an option belongs to (kBoth: either rule).
 enum class For { kBoth, kColor, kAssistant, kBatch };
 
+struct OptionInfo;
+// Takes an option's value into the options; false with what is wrong.
+using Apply = bool (*)(const OptionInfo& option, const std::string& value, CliOptions* o, std::string* why);
+
+// One option of the command: everything about it is said here, once.
 struct OptionInfo {
     const char* name;
     bool takesValue;
     For rule;
+    Apply apply;
+    bool CliOptions::*flag = nullptr;         // a flag of the command's own
+    int vd_options::*setting = nullptr;       // a flag of the library's options
+    std::string CliOptions::*file = nullptr;  // the option names a file or folder: where its name goes
+    bool written = false;                     // that file or folder is written
+    bool oneFile = false;                     // it names one file, which the batch form has no place for
 };
-
-const OptionInfo kOptions[] = {
-    {"--json", false, For::kBoth},        {"--help", false, For::kBoth},
-    {"--batch", false, For::kColor},      {"--rule", true, For::kBoth},
-    {"--same-size", false, For::kBoth},   {"--threshold", true, For::kColor},
-    {"--include-aa", false, For::kColor}, {"--count-moved-edges", false, For::kColor},
-    {"--diff-mask", false, For::kColor},  {"--gap", true, For::kColor},
-    {"--min-pixels", true, For::kColor},  {"--ignore", true, For::kColor},
-    {"--mask", true, For::kColor},        {"--diff", true, For::kColor},
-    {"--annotate", true, For::kBoth},     {"--marks", true, For::kAssistant},
-    {"--diffmap", true, For::kAssistant}, {"--overlay", true, For::kAssistant},
-    {"--out", true, For::kBatch},         {"--report", true, For::kBatch},
-};
-
-const OptionInfo* FindOption(const std::string& name)
-{
-    for (const OptionInfo& option : kOptions) {
-        if (name == option.name) {
-            return &option;
-        }
-    }
-    return name == "-h" ? &kOptions[1] : nullptr;
-}
 
 bool ParseDouble(const std::string& text, double* value)
 {
@@ -81,115 +68,181 @@ bool ParseRect(const std::string& text, vd_rect* rect)
     return true;
 }
 
-// Takes one option's value into the options; false with the reason.
-bool Apply(const std::string& name, const std::string& value, CliOptions* o, std::string* error)
+bool IsNot(const std::string& value, const std::string& what, std::string* why)
 {
-    auto bad = [&](const std::string& what) {
-        *error = name + ": '" + value + "' is not " + what;
-        return false;
-    };
-    uint64_t whole = 0;
-    if (name == "--rule") {
-        if (value != "color" && value != "assistant") {
-            return bad("a rule (color or assistant)");
-        }
-        o->compare.rule = value == "color" ? VD_RULE_COLOR : VD_RULE_ASSISTANT;
-    } else if (name == "--threshold") {
-        if (!ParseDouble(value, &o->compare.threshold) || o->compare.threshold < 0 ||
-            o->compare.threshold > 1) {
-            return bad("a number from 0 to 1");
-        }
-    } else if (name == "--gap") {
-        if (!ParseWhole(value, 1000, &whole)) {
-            return bad("a whole number of pixels from 0 to 1000");
-        }
-        o->compare.gap = static_cast<int32_t>(whole);
-    } else if (name == "--min-pixels") {
-        if (!ParseWhole(value, std::numeric_limits<int64_t>::max(), &whole)) {
-            return bad("a whole number of pixels");
-        }
-        o->compare.min_pixels = whole;
-    } else if (name == "--ignore") {
-        vd_rect rect;
-        if (!ParseRect(value, &rect)) {
-            return bad("X,Y,W,H (whole numbers, W and H at least 1)");
-        }
-        o->ignored.push_back(rect);
-    } else if (value.empty()) {
-        *error = name + ": the file name is empty";
-        return false;
+    *why = "'" + value + "' is not " + what;
+    return false;
+}
+
+bool SetFlag(const OptionInfo& option, const std::string&, CliOptions* o, std::string*)
+{
+    if (option.flag != nullptr) {
+        o->*option.flag = true;
     } else {
-        std::string* target = name == "--mask"       ? &o->mask
-                              : name == "--diff"     ? &o->diff
-                              : name == "--annotate" ? &o->annotate
-                              : name == "--marks"    ? &o->marks
-                              : name == "--diffmap"  ? &o->diffMap
-                              : name == "--overlay"  ? &o->overlay
-                              : name == "--out"      ? &o->outDir
-                                                     : &o->reportDir;
-        *target = value;
+        o->compare.*option.setting = 1;
     }
     return true;
 }
 
-void SetFlag(const std::string& name, CliOptions* o)
+bool SetFile(const OptionInfo& option, const std::string& value, CliOptions* o, std::string* why)
 {
-    if (name == "--json") {
-        o->json = true;
-    } else if (name == "--help" || name == "-h") {
-        o->help = true;
-    } else if (name == "--batch") {
-        o->batch = true;
-    } else if (name == "--same-size") {
-        o->compare.same_size = 1;
-    } else if (name == "--include-aa") {
-        o->compare.include_anti_aliased = 1;
-    } else if (name == "--count-moved-edges") {
-        o->compare.count_moved_edges = 1;
-    } else if (name == "--diff-mask") {
-        o->compare.diff_mask = 1;
+    if (value.empty()) {
+        *why = "the file name is empty";
+        return false;
     }
+    o->*option.file = value;
+    return true;
+}
+
+bool SetRule(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    if (value != "color" && value != "assistant") {
+        return IsNot(value, "a rule (color or assistant)", why);
+    }
+    o->compare.rule = value == "color" ? VD_RULE_COLOR : VD_RULE_ASSISTANT;
+    o->ruleGiven = true;
+    return true;
+}
+
+bool SetThreshold(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    double t = 0;
+    if (!ParseDouble(value, &t) || t < 0 || t > 1) {
+        return IsNot(value, "a number from 0 to 1", why);
+    }
+    o->compare.threshold = t;
+    return true;
+}
+
+bool SetGap(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    uint64_t gap = 0;
+    if (!ParseWhole(value, VD_MAX_GAP, &gap)) {
+        return IsNot(value, "a whole number of pixels from 0 to " + std::to_string(VD_MAX_GAP), why);
+    }
+    o->compare.gap = static_cast<int32_t>(gap);
+    return true;
+}
+
+bool SetMinPixels(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    if (!ParseWhole(value, std::numeric_limits<int64_t>::max(), &o->compare.min_pixels)) {
+        return IsNot(value, "a whole number of pixels", why);
+    }
+    return true;
+}
+
+bool AddIgnored(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    vd_rect rect;
+    if (!ParseRect(value, &rect)) {
+        return IsNot(value, "X,Y,W,H (whole numbers, W and H at least 1)", why);
+    }
+    o->ignored.push_back(rect);
+    return true;
+}
+
+OptionInfo Flag(const char* name, For rule, bool CliOptions::*flag)
+{
+    OptionInfo o{name, false, rule, SetFlag};
+    o.flag = flag;
+    return o;
+}
+
+OptionInfo Setting(const char* name, For rule, int vd_options::*setting)
+{
+    OptionInfo o{name, false, rule, SetFlag};
+    o.setting = setting;
+    return o;
+}
+
+OptionInfo Value(const char* name, For rule, Apply apply)
+{
+    return OptionInfo{name, true, rule, apply};
+}
+
+OptionInfo File(const char* name, For rule, std::string CliOptions::*file, bool written, bool oneFile = false)
+{
+    OptionInfo o{name, true, rule, SetFile};
+    o.file = file;
+    o.written = written;
+    o.oneFile = oneFile;
+    return o;
+}
+
+const std::vector<OptionInfo>& Options()
+{
+    static const std::vector<OptionInfo> kOptions = {
+        Flag("--json", For::kBoth, &CliOptions::json),
+        Flag("--help", For::kBoth, &CliOptions::help),
+        Flag("-h", For::kBoth, &CliOptions::help),
+        Flag("--batch", For::kColor, &CliOptions::batch),
+        Value("--rule", For::kBoth, SetRule),
+        Setting("--same-size", For::kBoth, &vd_options::same_size),
+        Value("--threshold", For::kColor, SetThreshold),
+        Setting("--include-aa", For::kColor, &vd_options::include_anti_aliased),
+        Setting("--count-moved-edges", For::kColor, &vd_options::count_moved_edges),
+        Setting("--diff-mask", For::kColor, &vd_options::diff_mask),
+        Value("--gap", For::kColor, SetGap),
+        Value("--min-pixels", For::kColor, SetMinPixels),
+        Value("--ignore", For::kColor, AddIgnored),
+        File("--mask", For::kColor, &CliOptions::mask, false),
+        File("--annotate", For::kBoth, &CliOptions::annotate, true, true),
+        File("--diff", For::kColor, &CliOptions::diff, true, true),
+        File("--marks", For::kAssistant, &CliOptions::marks, true),
+        File("--diffmap", For::kAssistant, &CliOptions::diffMap, true),
+        File("--overlay", For::kAssistant, &CliOptions::overlay, true),
+        File("--out", For::kBatch, &CliOptions::outDir, true),
+        File("--report", For::kBatch, &CliOptions::reportDir, true),
+    };
+    return kOptions;
+}
+
+const OptionInfo* FindOption(const std::string& name)
+{
+    for (const OptionInfo& option : Options()) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
 }
 
 // The options given fit the rule and the form: false names the first that does not.
 bool CheckFit(const CliOptions& o, const std::vector<const OptionInfo*>& given, std::string* error)
 {
     for (const OptionInfo* option : given) {
+        const std::string name = option->name;
         if (option->rule == For::kColor && !o.ColorRule()) {
-            *error = std::string(option->name) + " applies to --rule color only";
+            *error = name + " applies to --rule color only";
             return false;
         }
         if (option->rule == For::kAssistant && o.ColorRule()) {
-            *error = std::string(option->name) + " applies to --rule assistant only";
+            *error = name + " applies to --rule assistant only";
             return false;
         }
         if (option->rule == For::kBatch && !o.batch) {
-            *error = std::string(option->name) + " applies to --batch only";
+            *error = name + " applies to --batch only";
             return false;
         }
-        const std::string name = option->name;
-        if (name == "--diff-mask" && o.diff.empty() && !o.batch) {
-            *error = "--diff-mask draws the picture of --diff, which is not asked for";
-            return false;
-        }
-        if (o.batch && (name == "--diff" || name == "--annotate")) {
+        if (o.batch && option->oneFile) {
             *error = name + " names one file; with --batch, --out DIR and --report DIR take the pictures";
             return false;
         }
     }
+    if (o.compare.diff_mask && o.diff.empty() && !o.batch) {
+        *error = "--diff-mask draws the picture of --diff, which is not asked for";
+        return false;
+    }
     return true;
 }
 
-}  // namespace
-
-namespace {
-
-// Takes the argument at argv[*i] (and its value, which may follow it) into
+// Takes the argument at args[*i] (and its value, which may follow it) into
 // the options; `given` collects the options seen.
-bool TakeArgument(int argc, char** argv, int* i, CliOptions* o, std::vector<const OptionInfo*>* given,
-                  std::string* error)
+bool TakeArgument(const std::vector<std::string>& args, size_t* i, CliOptions* o,
+                  std::vector<const OptionInfo*>* given, std::string* error)
 {
-    std::string arg = argv[*i];
+    std::string arg = args[*i];
     if (arg.size() < 2 || arg[0] != '-') {
         if (o->inputs.size() == 2) {
             *error = "unexpected argument '" + arg + "' (at most two pictures or folders)";
@@ -211,26 +264,27 @@ bool TakeArgument(int argc, char** argv, int* i, CliOptions* o, std::vector<cons
         return false;
     }
     given->push_back(option);
-    if (!option->takesValue) {
-        if (inlineValue) {
-            *error = arg + " takes no value";
-            return false;
-        }
-        SetFlag(arg, o);
-        return true;
+    if (!option->takesValue && inlineValue) {
+        *error = arg + " takes no value";
+        return false;
     }
-    if (!inlineValue) {
-        if (*i + 1 >= argc) {
+    if (option->takesValue && !inlineValue) {
+        if (*i + 1 >= args.size()) {
             *error = arg + " needs a value";
             return false;
         }
-        value = argv[++*i];
+        value = args[++*i];
     }
-    return Apply(arg, value, o, error);
+    std::string why;
+    if (!option->apply(*option, value, o, &why)) {
+        *error = arg + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 // The inputs make a form: one capture, two pictures, or two folders.
-bool CheckForm(CliOptions* o, bool ruleGiven, std::string* error)
+bool CheckForm(CliOptions* o, std::string* error)
 {
     if (o->inputs.empty()) {
         *error = "no pictures given (see --help)";
@@ -243,7 +297,7 @@ bool CheckForm(CliOptions* o, bool ruleGiven, std::string* error)
     // A capture is read by the game's rule; a pair is compared by colour
     // unless the game's rule is asked for.
     if (o->inputs.size() == 1) {
-        if (ruleGiven && o->ColorRule()) {
+        if (o->ruleGiven && o->ColorRule()) {
             *error = "--rule color compares two pictures; a single capture is read by --rule assistant";
             return false;
         }
@@ -254,20 +308,18 @@ bool CheckForm(CliOptions* o, bool ruleGiven, std::string* error)
 
 }  // namespace
 
-bool ParseOptions(int argc, char** argv, CliOptions* o, std::string* error)
+bool ParseOptions(const std::vector<std::string>& args, CliOptions* o, std::string* error)
 {
     vd_default_options(&o->compare);
     std::vector<const OptionInfo*> given;
-    for (int i = 1; i < argc; ++i) {
-        if (!TakeArgument(argc, argv, &i, o, &given, error)) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (!TakeArgument(args, &i, o, &given, error)) {
             return false;
         }
     }
     if (o->help) {
         return true;
     }
-    const bool ruleGiven = std::any_of(given.begin(), given.end(),
-                                       [](const OptionInfo* s) { return std::string(s->name) == "--rule"; });
     if (!o->ignored.empty()) {
         o->compare.ignore = o->ignored.data();
         o->compare.ignore_count = o->ignored.size();
@@ -275,19 +327,15 @@ bool ParseOptions(int argc, char** argv, CliOptions* o, std::string* error)
     if (!o->mask.empty()) {
         o->compare.mask_path = o->mask.c_str();
     }
-    return CheckForm(o, ruleGiven, error) && CheckFit(*o, given, error);
+    return CheckForm(o, error) && CheckFit(*o, given, error);
 }
 
 std::vector<std::pair<std::string, std::string>> OutputsOf(const CliOptions& o)
 {
     std::vector<std::pair<std::string, std::string>> outputs;
-    const std::pair<const char*, const std::string*> all[] = {
-        {"--annotate", &o.annotate}, {"--diff", &o.diff},       {"--marks", &o.marks},
-        {"--diffmap", &o.diffMap},   {"--overlay", &o.overlay}, {"--out", &o.outDir},
-        {"--report", &o.reportDir}};
-    for (const auto& output : all) {
-        if (!output.second->empty()) {
-            outputs.emplace_back(output.first, *output.second);
+    for (const OptionInfo& option : Options()) {
+        if (option.written && !(o.*option.file).empty()) {
+            outputs.emplace_back(option.name, o.*option.file);
         }
     }
     return outputs;

@@ -18,6 +18,7 @@ struct CliOptions {
     bool batch = false;
     bool json = false;
     bool help = false;
+    bool ruleGiven = false;
     vd_options compare{};          // the library's options, outputs not yet asked for
     std::vector<vd_rect> ignored;  // what compare.ignore points to
     std::string mask;
@@ -35,9 +36,10 @@ struct CliOptions {
     bool Capture() const { return inputs.size() == 1; }
 };
 
-// Parses and checks the command line. On a mistake returns false with one
-// line that names the argument in `error`.
-bool ParseOptions(int argc, char** argv, CliOptions* options, std::string* error);
+// Parses and checks the command line's arguments (the program's name not
+// among them). On a mistake returns false with one line that names the
+// argument in `error`.
+bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error);
 
 // Every file and folder the run would write, with the option that names it.
 std::vector<std::pair<std::string, std::string>> OutputsOf(const CliOptions& options);

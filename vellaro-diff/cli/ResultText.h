@@ -6,9 +6,6 @@
 
 #include "vellaro-diff/api/vellaro_diff.h"
 
-// A number with `decimals` places, as every output writes numbers.
-std::string Fixed(double value, int decimals);
-
 // "changed", "only-left" or "only-right".
 const char* RegionKindText(int kind);
 

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "vellaro-diff/compare/JsonReport.h"
+#include "vellaro-diff/io/Threads.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -40,13 +42,12 @@ public:
             std::fprintf(stderr, "\rvellaro-diff: %zu of %zu pairs", m_done, m_count);
         }
     }
-    void Fail(const std::string& where, const std::string& problem)
+    void Fail(const RunTrouble& trouble)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_failed) {
             m_failed = true;
-            m_where = where;
-            m_problem = problem;
+            m_trouble = trouble;
         }
     }
     bool Failed()
@@ -54,8 +55,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_failed;
     }
-    const std::string& Where() const { return m_where; }
-    const std::string& Problem() const { return m_problem; }
+    const RunTrouble& Trouble() const { return m_trouble; }
 
 private:
     size_t m_count;
@@ -64,7 +64,7 @@ private:
     std::mutex m_mutex;
     size_t m_done = 0;
     bool m_failed = false;
-    std::string m_where, m_problem;
+    RunTrouble m_trouble;
 };
 
 void CompareAndStage(Form& form, std::vector<Job>* jobs, OutputSet* outputs, Progress* progress)
@@ -83,9 +83,9 @@ void CompareAndStage(Form& form, std::vector<Job>* jobs, OutputSet* outputs, Pro
             }
             job.outOfMemory = job.result == nullptr;
         }
-        std::string where, problem;
-        if (!form.Stage(index, &job, outputs, &where, &problem)) {
-            progress->Fail(where, problem);
+        RunTrouble trouble;
+        if (!form.Stage(index, &job, outputs, &trouble)) {
+            progress->Fail(trouble);
         }
         progress->Done();
     }
@@ -93,39 +93,57 @@ void CompareAndStage(Form& form, std::vector<Job>* jobs, OutputSet* outputs, Pro
 
 }  // namespace
 
-Outcome Trouble(const std::string& where, const std::string& problem)
+Outcome TroubleOutcome(const RunTrouble& trouble)
 {
     Outcome o;
     o.status = kExitTrouble;
-    o.err = "vellaro-diff: " + (where.empty() ? problem : where + ": " + problem) + "\n";
+    o.err = "vellaro-diff: " +
+            (trouble.where.empty() ? trouble.problem : trouble.where + ": " + trouble.problem) + "\n";
+    o.trouble = trouble;
     return o;
+}
+
+Outcome BadArgument(const std::string& problem)
+{
+    RunTrouble trouble;
+    trouble.Say(VD_TROUBLE_BAD_ARGUMENT, "", "", problem);
+    return TroubleOutcome(trouble);
+}
+
+std::string TroubleJson(const RunTrouble& trouble)
+{
+    JsonObject o;
+    o.Number("version", kJsonVersion)
+        .Text("trouble", vd_trouble_name(trouble.kind))
+        .Text("message", trouble.problem)
+        .Raw("input", *trouble.input == '\0' ? "null" : JsonString(trouble.input))
+        .Raw("file", trouble.where.empty() ? "null" : JsonString(trouble.where));
+    return o.Close() + "\n";
 }
 
 Outcome RunForm(Form& form)
 {
     std::vector<Job> jobs;
     OutputSet outputs;
-    std::string where, problem;
-    if (!form.Prepare(&jobs, &outputs, &where, &problem)) {
-        return Trouble(where, problem);
+    RunTrouble trouble;
+    if (!form.Prepare(&jobs, &outputs, &trouble)) {
+        return TroubleOutcome(trouble);
     }
     {
         Progress progress(jobs.size());
         const int workers = std::max(1, std::min(form.Workers(jobs.size()), static_cast<int>(jobs.size())));
-        std::vector<std::thread> others;
-        for (int i = 1; i < workers; ++i) {
-            others.emplace_back([&] { CompareAndStage(form, &jobs, &outputs, &progress); });
-        }
-        CompareAndStage(form, &jobs, &outputs, &progress);
-        for (std::thread& t : others) {
-            t.join();
-        }
+        RunOnThreads(workers, [&] { CompareAndStage(form, &jobs, &outputs, &progress); });
         if (progress.Failed()) {
-            return Trouble(progress.Where(), progress.Problem());
+            return TroubleOutcome(progress.Trouble());
         }
     }
-    if (!form.Finish(jobs, &outputs, &where, &problem) || !outputs.Commit(&where, &problem)) {
-        return Trouble(where, problem);
+    if (!form.Finish(jobs, &outputs, &trouble)) {
+        return TroubleOutcome(trouble);
+    }
+    std::string where, problem;
+    if (!outputs.Commit(&where, &problem)) {
+        trouble.Say(VD_TROUBLE_CANNOT_WRITE, "output", where, problem);
+        return TroubleOutcome(trouble);
     }
     return form.Print(jobs);
 }

@@ -13,4 +13,10 @@ Outcome RunForm(Form& form);
 
 // Trouble: "vellaro-diff: WHERE: PROBLEM" (or without WHERE) for standard
 // error, and the exit status of trouble.
-Outcome Trouble(const std::string& where, const std::string& problem);
+Outcome TroubleOutcome(const RunTrouble& trouble);
+
+// Trouble with the request itself.
+Outcome BadArgument(const std::string& problem);
+
+// The trouble as one JSON object, for --json.
+std::string TroubleJson(const RunTrouble& trouble);

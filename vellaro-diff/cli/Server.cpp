@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/cli/Command.h"
+#include "analysis/ByteOrder.h"
 
 namespace {
 
-// No request holds a picture beyond what a 16384 x 16384 RGBA file can be
-// (with room for chunks), nor more than a few thousand arguments.
-constexpr uint32_t kLargestBlock = 1200u << 20;
+// No request holds a picture beyond what the largest RGBA picture's file
+// can be (with room for chunks), nor more than a few thousand arguments.
+constexpr uint32_t kLargestBlock = uint32_t{VD_MAX_SIDE} * VD_MAX_SIDE * 4 + (176u << 20);
 constexpr uint32_t kMostItems = 4096;
 
 bool ReadNumber(FILE* in, uint32_t* value)
@@ -19,8 +21,7 @@ bool ReadNumber(FILE* in, uint32_t* value)
     if (std::fread(bytes, 1, 4, in) != 4) {
         return false;
     }
-    *value = uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-             (uint32_t{bytes[3]} << 24);
+    *value = ReadU32LE(bytes);
     return true;
 }
 
@@ -51,8 +52,8 @@ bool ReadBlocks(FILE* in, std::vector<std::string>* blocks)
 
 void WriteNumber(FILE* out, uint32_t value)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    uint8_t bytes[4];
+    WriteU32LE(bytes, value);
     std::fwrite(bytes, 1, 4, out);
 }
 

@@ -39,13 +39,11 @@ std::string NameOf(const std::string& path, const Bytes& bytes, const char* whic
 
 }  // namespace
 
-bool SingleForm::Prepare(std::vector<Job>* jobs, OutputSet*, std::string* where, std::string* problem)
+bool SingleForm::Prepare(std::vector<Job>* jobs, OutputSet*, RunTrouble* trouble)
 {
     for (const Wanted& w : WantedFiles(m_options)) {
         if (!w.path.empty() && FormatOfName(w.path, w.grey) == PictureFormat::kPng && !vd_reads_png()) {
-            *where = w.path;
-            *problem = "this build writes BMP only";
-            return false;
+            return trouble->Say(VD_TROUBLE_BAD_ARGUMENT, "output", w.path, "this build writes BMP only");
         }
     }
     Job job;
@@ -73,26 +71,32 @@ vd_options SingleForm::OptionsFor(const Job&) const
     return options;
 }
 
-bool SingleForm::Stage(size_t, Job* job, OutputSet* outputs, std::string* where, std::string* problem)
+bool SingleForm::Stage(size_t, Job* job, OutputSet* outputs, RunTrouble* trouble)
 {
     const vd_result* r = job->result.get();
     if (r == nullptr) {
-        *problem = "out of memory";
-        return false;
+        return trouble->Say(VD_TROUBLE_TOO_LARGE, "", "", "out of memory");
     }
     if (r->status == VD_TROUBLE) {
-        *where = r->trouble_input == VD_INPUT_LEFT    ? NameOf(job->left, job->leftBytes, "left")
-                 : r->trouble_input == VD_INPUT_RIGHT ? NameOf(job->right, job->rightBytes, "right")
-                 : r->trouble_input == VD_INPUT_MASK  ? NameOf(m_options.mask, m_given.mask, "mask")
-                                                      : "";
-        *problem = r->problem;
-        return false;
+        switch (r->trouble_input) {
+        case VD_INPUT_LEFT:
+            return trouble->Say(r->trouble_kind, "left", NameOf(job->left, job->leftBytes, "left"),
+                                r->problem);
+        case VD_INPUT_RIGHT:
+            return trouble->Say(r->trouble_kind, "right", NameOf(job->right, job->rightBytes, "right"),
+                                r->problem);
+        case VD_INPUT_MASK:
+            return trouble->Say(r->trouble_kind, "mask", NameOf(m_options.mask, m_given.mask, "mask"),
+                                r->problem);
+        default:
+            return trouble->Say(r->trouble_kind, "", "", r->problem);
+        }
     }
     for (const Wanted& w : WantedFiles(m_options)) {
         const vd_bytes& bytes = r->*w.picture;
-        if (!w.path.empty() && !outputs->AddFile(w.path, bytes.data, bytes.size, problem)) {
-            *where = w.path;
-            return false;
+        std::string problem;
+        if (!w.path.empty() && !outputs->AddFile(w.path, bytes.data, bytes.size, &problem)) {
+            return trouble->Say(VD_TROUBLE_CANNOT_WRITE, "output", w.path, problem);
         }
     }
     return true;

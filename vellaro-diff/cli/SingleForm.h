@@ -10,12 +10,11 @@ class SingleForm : public Form {
 public:
     explicit SingleForm(const CliOptions& options) : m_options(options) {}
 
-    bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, std::string* where,
-                 std::string* problem) override;
+    bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, RunTrouble* trouble) override;
     int Workers(size_t) const override { return 1; }
     vd_options OptionsFor(const Job& job) const override;
-    bool Stage(size_t index, Job* job, OutputSet* outputs, std::string* where, std::string* problem) override;
-    bool Finish(const std::vector<Job>&, OutputSet*, std::string*, std::string*) override { return true; }
+    bool Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* trouble) override;
+    bool Finish(const std::vector<Job>&, OutputSet*, RunTrouble*) override { return true; }
     Outcome Print(const std::vector<Job>& jobs) const override;
 
     // Pictures given as bytes (the server's), in place of the files named "-".

@@ -5,7 +5,7 @@
 
 #include "analysis/DifferenceMarks.h"
 #include "analysis/PictureExtraction.h"
-#include "overlay/CompositeBlend.h"
+#include "analysis/CompositeBlend.h"
 #include "vellaro-diff/compare/Annotation.h"
 
 namespace {
@@ -64,28 +64,21 @@ bool CaptureFits(const Picture& capture, InputTrouble* trouble)
 {
     uint64_t packed = 0;
     if (!PackedDibSize(capture.width, capture.height, &packed)) {
-        trouble->input = Input::kLeft;
-        trouble->problem = "absurd dimensions " + SizeText(capture.width, capture.height);
-        return false;
+        return trouble->Say(Input::kLeft, TroubleKind::kTooLarge,
+                            "absurd dimensions " + SizeText(capture.width, capture.height));
     }
     if (!WindowFitsLayout(capture.width, capture.height, kGameLayout)) {
-        trouble->input = Input::kLeft;
-        trouble->problem = "capture too small (" + SizeText(capture.width, capture.height) + ", at least " +
-                           SizeText(MinWindowWidth(kGameLayout), MinWindowHeight(kGameLayout)) + " needed)";
-        return false;
+        return trouble->Say(Input::kLeft, TroubleKind::kBadArgument,
+                            "capture too small (" + SizeText(capture.width, capture.height) + ", at least " +
+                                SizeText(MinWindowWidth(kGameLayout), MinWindowHeight(kGameLayout)) +
+                                " needed)");
     }
     return true;
 }
 
 bool AssistantPairFits(const Picture& left, const Picture& right, InputTrouble* trouble)
 {
-    if (left.width != right.width || left.height != right.height) {
-        trouble->input = Input::kRight;
-        trouble->problem = "size " + SizeText(right.width, right.height) +
-                           " differs from the left picture's " + SizeText(left.width, left.height);
-        return false;
-    }
-    return true;
+    return SameSizes(left, right, trouble);
 }
 
 AssistantResult AnalyzeCapture(const Picture& capture, bool keepDiffMap)

@@ -210,17 +210,13 @@ double ColorResult::DifferentPercent() const
 bool ColorInputsFit(const Picture& left, const Picture& right, const Picture* mask,
                     const ColorSettings& settings, InputTrouble* trouble)
 {
-    if (settings.sameSize && (left.width != right.width || left.height != right.height)) {
-        trouble->input = Input::kRight;
-        trouble->problem = "size " + SizeText(right.width, right.height) +
-                           " differs from the left picture's " + SizeText(left.width, left.height);
+    if (settings.sameSize && !SameSizes(left, right, trouble)) {
         return false;
     }
     if (mask != nullptr && (mask->width != left.width || mask->height != left.height)) {
-        trouble->input = Input::kMask;
-        trouble->problem = "mask size " + SizeText(mask->width, mask->height) +
-                           " differs from the left picture's " + SizeText(left.width, left.height);
-        return false;
+        return trouble->Say(Input::kMask, TroubleKind::kBadArgument,
+                            "mask size " + SizeText(mask->width, mask->height) +
+                                " differs from the left picture's " + SizeText(left.width, left.height));
     }
     return true;
 }

@@ -1,7 +1,8 @@
 // The colour rule: where two pictures look different (the YIQ distance above
 // a threshold), in either direction and in any channel, with anti-aliased
 // edge pixels told apart from real changes, and the differing pixels
-// grouped into regions. Its settings live here, with their defaults.
+// grouped into regions. Its settings come from the C interface's options,
+// whose defaults and limits vellaro_diff.h defines.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,11 @@ struct IgnoredRect {
 };
 
 struct ColorSettings {
-    double threshold = 0.1;           // 0 to 1, of the largest distance
+    double threshold = 0;             // 0 to 1, of the largest distance
     bool includeAntiAliased = false;  // count anti-aliased pixels as differences
     AntiAliasRule antiAliasRule = AntiAliasRule::kEdge;
-    int32_t gap = 4;         // unchanged pixels a region may bridge
-    uint64_t minPixels = 1;  // smaller regions are not listed
+    int32_t gap = 0;         // unchanged pixels a region may bridge
+    uint64_t minPixels = 0;  // smaller regions are not listed
     std::vector<IgnoredRect> ignored;
     bool sameSize = false;  // pictures of different sizes are trouble
 };

@@ -1,17 +1,30 @@
 // What is wrong with one of a comparison's inputs, for the caller to name.
 #pragma once
 
-#include <string>
+#include "vellaro-diff/io/Picture.h"
+#include "vellaro-diff/io/Problem.h"
 
 enum class Input { kNone, kLeft, kRight, kMask };
 
 struct InputTrouble {
     Input input = Input::kNone;
-    std::string problem;
+    Problem problem;
+
+    bool Say(Input in, TroubleKind kind, std::string text)
+    {
+        input = in;
+        return problem.Say(kind, std::move(text));
+    }
 };
 
-// "W x H", as sizes are written in every message.
-inline std::string SizeText(long long width, long long height)
+// Both rules compare pictures of one size where they are asked to: the
+// right picture's size differing is trouble of its own kind.
+inline bool SameSizes(const Picture& left, const Picture& right, InputTrouble* trouble)
 {
-    return std::to_string(width) + " x " + std::to_string(height);
+    if (left.width == right.width && left.height == right.height) {
+        return true;
+    }
+    return trouble->Say(Input::kRight, TroubleKind::kLayoutDiff,
+                        "size " + SizeText(right.width, right.height) + " differs from the left picture's " +
+                            SizeText(left.width, left.height));
 }

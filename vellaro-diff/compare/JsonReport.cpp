@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-namespace {
-
 std::string FixedText(double value, int decimals)
 {
     char text[64];
     std::snprintf(text, sizeof(text), "%.*f", decimals, value);
     return text;
 }
+
+namespace {
 
 // The fields every result starts with.
 JsonObject Started(const char* rule)

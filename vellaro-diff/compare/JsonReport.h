@@ -32,6 +32,9 @@ private:
     std::string m_text = "{";
 };
 
+// A number with `decimals` places, as every output writes numbers.
+std::string FixedText(double value, int decimals);
+
 // JSON string quoting.
 std::string JsonString(const std::string& text);
 

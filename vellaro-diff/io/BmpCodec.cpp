@@ -2,27 +2,12 @@
 
 #include <cstring>
 
+#include "analysis/ByteOrder.h"
+
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
 
 // Bytes of one stored row: whole pixels padded to four bytes.
 uint64_t RowStride(int64_t width, int bits)
@@ -41,14 +26,14 @@ struct BmpLayout {
 };
 
 // Reads and checks the headers; on failure says why in `problem`.
-bool ParseHeaders(const uint8_t* file, size_t size, BmpLayout* layout, std::string* problem)
+bool ParseHeaders(const uint8_t* file, size_t size, BmpLayout* layout, Problem* problem)
 {
     if (!LooksLikeBmp(file, size) || size < kFileHeaderSize + 4) {
         *problem = "not a BMP file";
         return false;
     }
     const uint8_t* info = file + kFileHeaderSize;
-    const uint32_t infoSize = ReadU32(info);
+    const uint32_t infoSize = ReadU32LE(info);
     if (infoSize < kInfoHeaderSize || infoSize > 1024) {
         *problem = "unsupported BMP header";
         return false;
@@ -57,10 +42,10 @@ bool ParseHeaders(const uint8_t* file, size_t size, BmpLayout* layout, std::stri
         *problem = "truncated header";
         return false;
     }
-    const int32_t width = static_cast<int32_t>(ReadU32(info + 4));
-    const int32_t rawHeight = static_cast<int32_t>(ReadU32(info + 8));
-    const uint16_t bits = ReadU16(info + 14);
-    if (ReadU16(info + 12) != 1) {
+    const int32_t width = static_cast<int32_t>(ReadU32LE(info + 4));
+    const int32_t rawHeight = static_cast<int32_t>(ReadU32LE(info + 8));
+    const uint16_t bits = ReadU16LE(info + 14);
+    if (ReadU16LE(info + 12) != 1) {
         *problem = "unsupported BMP header";
         return false;
     }
@@ -68,7 +53,7 @@ bool ParseHeaders(const uint8_t* file, size_t size, BmpLayout* layout, std::stri
         *problem = "unsupported bit depth " + std::to_string(bits) + " (24 or 32 needed)";
         return false;
     }
-    if (ReadU32(info + 16) != 0) {
+    if (ReadU32LE(info + 16) != 0) {
         *problem = "unsupported compression (BI_RGB needed)";
         return false;
     }
@@ -80,17 +65,16 @@ bool ParseHeaders(const uint8_t* file, size_t size, BmpLayout* layout, std::stri
     layout->topDown = rawHeight < 0;
     layout->height = layout->topDown ? -rawHeight : rawHeight;
     layout->bits = bits;
-    layout->offset = ReadU32(file + 10);
+    layout->offset = ReadU32LE(file + 10);
     layout->stride = RowStride(width, bits);
-    const std::string sides = std::to_string(layout->width) + " x " + std::to_string(layout->height);
+    const std::string sides = SizeText(layout->width, layout->height);
     if (!PictureSizeAllowed(layout->width, layout->height)) {
-        *problem =
-            "picture too large (" + sides + ", at most " + std::to_string(kMaxPictureSide) + " on a side)";
-        return false;
+        return problem->Say(TroubleKind::kTooLarge, "picture too large (" + sides + ", at most " +
+                                                        std::to_string(kMaxPictureSide) + " on a side)");
     }
     if (layout->stride * static_cast<uint64_t>(layout->height) > kMaxBmpPixelBytes) {
-        *problem = "picture too large (" + sides + ", a BMP holds at most 256 MB)";
-        return false;
+        return problem->Say(TroubleKind::kTooLarge,
+                            "picture too large (" + sides + ", a BMP holds at most 256 MB)");
     }
     if (layout->offset < kFileHeaderSize + infoSize ||
         layout->offset + layout->stride * static_cast<uint64_t>(layout->height) > size) {
@@ -104,12 +88,12 @@ void WriteHeaders(uint8_t* out, int32_t width, int32_t height, size_t fileSize)
 {
     out[0] = 'B';
     out[1] = 'M';
-    WriteU32(out + 2, static_cast<uint32_t>(fileSize));
-    WriteU32(out + 10, static_cast<uint32_t>(kFileHeaderSize + kInfoHeaderSize));
+    WriteU32LE(out + 2, static_cast<uint32_t>(fileSize));
+    WriteU32LE(out + 10, static_cast<uint32_t>(kFileHeaderSize + kInfoHeaderSize));
     uint8_t* info = out + kFileHeaderSize;
-    WriteU32(info, kInfoHeaderSize);
-    WriteU32(info + 4, static_cast<uint32_t>(width));
-    WriteU32(info + 8, static_cast<uint32_t>(height));
+    WriteU32LE(info, kInfoHeaderSize);
+    WriteU32LE(info + 4, static_cast<uint32_t>(width));
+    WriteU32LE(info + 8, static_cast<uint32_t>(height));
     info[12] = 1;   // planes
     info[14] = 24;  // bits; BI_RGB and the rest stay 0
 }
@@ -135,7 +119,7 @@ bool LooksLikeBmp(const uint8_t* data, size_t size)
     return size >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
-bool DecodeBmp(const uint8_t* data, size_t size, Picture* picture, std::string* problem)
+bool DecodeBmp(const uint8_t* data, size_t size, Picture* picture, Problem* problem)
 {
     BmpLayout bmp;
     if (!ParseHeaders(data, size, &bmp, problem)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vellaro-diff/io/Picture.h"
+#include "vellaro-diff/io/Problem.h"
 
 // The largest pixel block a BMP may hold here, as for a captured window.
 constexpr uint64_t kMaxBmpPixelBytes = 256ull * 1024 * 1024;
@@ -18,7 +19,7 @@ bool LooksLikeBmp(const uint8_t* data, size_t size);
 // Decodes a BMP (a 32-bit file's fourth byte is unused: pixels are opaque).
 // On failure returns false, says why in `problem` (one short phrase) and
 // leaves `picture` unchanged.
-bool DecodeBmp(const uint8_t* data, size_t size, Picture* picture, std::string* problem);
+bool DecodeBmp(const uint8_t* data, size_t size, Picture* picture, Problem* problem);
 
 // A 24-bit bottom-up BMP of a picture's colours (alpha is not written).
 std::vector<uint8_t> EncodeBmp(const Picture& picture);

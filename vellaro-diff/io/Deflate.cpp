@@ -1,43 +1,19 @@
 #include "vellaro-diff/io/Deflate.h"
+
 #include "vellaro-diff/io/OutOfMemory.h"
+#include "vellaro-diff/io/Threads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <memory>
 #include <new>
-#if !defined(VELLARO_NO_THREADS)
-#include <thread>
-#endif
 
 #if defined(VELLARO_DEFLATE_LIBDEFLATE)
 #include <libdeflate.h>
 #elif defined(VELLARO_DEFLATE_ZLIB)
 #include <zlib.h>
 #endif
-
-namespace {
-
-// Runs `work` on `threads` threads (this one among them) and waits for all.
-template <typename Work>
-void RunOnThreads(int threads, Work work)
-{
-#if !defined(VELLARO_NO_THREADS)
-    std::vector<std::thread> others;
-    for (int i = 1; i < threads; ++i) {
-        others.emplace_back(work);
-    }
-    work();
-    for (std::thread& t : others) {
-        t.join();
-    }
-#else
-    (void)threads;
-    work();
-#endif
-}
-
-}  // namespace
 
 #if defined(VELLARO_DEFLATE_LIBDEFLATE)
 

@@ -21,7 +21,7 @@ PictureFormat FormatOfName(const std::string& path, bool grey)
 namespace {
 
 // Neither kind's first bytes: said as such, not as a broken BMP.
-bool UnknownKind(const uint8_t* data, size_t size, std::string* problem)
+bool UnknownKind(const uint8_t* data, size_t size, Problem* problem)
 {
     if (LooksLikePng(data, size) || LooksLikeBmp(data, size)) {
         return false;
@@ -32,7 +32,7 @@ bool UnknownKind(const uint8_t* data, size_t size, std::string* problem)
 
 }  // namespace
 
-bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::string* problem)
+bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, Problem* problem)
 {
     if (UnknownKind(data, size, problem)) {
         return false;
@@ -41,7 +41,7 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
                                     : DecodeBmp(data, size, picture, problem);
 }
 
-bool DecodePictureFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn)
+bool DecodePictureFile(PixelBytes* file, Picture* picture, Problem* problem, InflateTurn* turn)
 {
     if (UnknownKind(file->data(), file->size(), problem)) {
         PixelBytes().swap(*file);
@@ -55,10 +55,10 @@ bool DecodePictureFile(PixelBytes* file, Picture* picture, std::string* problem,
     return ok;
 }
 
-bool LoadPicture(const std::string& path, Picture* picture, std::string* problem)
+bool LoadPicture(const std::string& path, Picture* picture, Problem* problem, InflateTurn* turn)
 {
     PixelBytes file;
-    return ReadFileBytes(path, &file, problem) && DecodePictureFile(&file, picture, problem);
+    return ReadFileBytes(path, &file, problem) && DecodePictureFile(&file, picture, problem, turn);
 }
 
 bool EncodePicture(const Picture& picture, PictureFormat format, std::vector<uint8_t>* file)
@@ -89,12 +89,14 @@ uint64_t FileSize(const std::string& path)
     return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
-bool ReadFileBytes(const std::string& path, PixelBytes* data, std::string* problem)
+bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        *problem = std::strerror(errno);
-        return false;
+        const int error = errno;
+        return problem->Say(
+            error == ENOENT || error == ENOTDIR ? TroubleKind::kFileNotExists : TroubleKind::kUnreadable,
+            std::strerror(error));
     }
     const std::streamoff size = in.tellg();
     in.seekg(0);

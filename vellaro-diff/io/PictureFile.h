@@ -21,14 +21,15 @@ enum class PictureFormat {
 PictureFormat FormatOfName(const std::string& path, bool grey);
 
 // Decodes a PNG or a BMP. On failure says why in `problem`.
-bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::string* problem);
+bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, Problem* problem);
 
 // The same for a file's bytes, which the reader may take apart and give
 // back early (see DecodePngFile).
-bool DecodePictureFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn = nullptr);
+bool DecodePictureFile(PixelBytes* file, Picture* picture, Problem* problem, InflateTurn* turn = nullptr);
 
-// Reads a picture file whole and decodes it.
-bool LoadPicture(const std::string& path, Picture* picture, std::string* problem);
+// Reads a picture file whole and decodes it (taking turns at inflating
+// through `turn`, where one is given).
+bool LoadPicture(const std::string& path, Picture* picture, Problem* problem, InflateTurn* turn = nullptr);
 
 // A colour picture as PNG or BMP.
 bool EncodePicture(const Picture& picture, PictureFormat format, std::vector<uint8_t>* file);
@@ -42,7 +43,7 @@ uint64_t FileSize(const std::string& path);
 
 // The whole file in one read, into memory that is not cleared first. On
 // failure says why in `problem`.
-bool ReadFileBytes(const std::string& path, PixelBytes* data, std::string* problem);
+bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem);
 
 // Writes `size` bytes as the whole file; false when they could not all be written.
 bool WriteFileBytes(const std::string& path, const void* data, size_t size);

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "analysis/ByteOrder.h"
 #include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/PngFilters.h"
+#include "vellaro-diff/io/PngFormat.h"
 
 #if defined(__SSE2__)
 #include <tmmintrin.h>
@@ -14,21 +16,6 @@
 #endif
 
 namespace {
-
-const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-enum ColorType : uint8_t {
-    kGray = 0,
-    kRgb = 2,
-    kIndexed = 3,
-    kGrayAlpha = 4,
-    kRgbAlpha = 6,
-};
-
-uint32_t ReadU32BE(const uint8_t* p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 // Everything the chunks before the pixels say.
 struct PngHeader {
@@ -88,19 +75,19 @@ class ChunkReader {
 public:
     ChunkReader(const uint8_t* data, size_t size) : m_file(data), m_size(size) {}
 
-    bool Read(PngHeader* header, std::string* problem);
+    bool Read(PngHeader* header, Problem* problem);
     const std::vector<Segment>& Segments() const { return m_segments; }
     uint64_t DataSize() const { return m_dataSize; }
 
 private:
-    bool Fail(std::string* problem, const std::string& why)
+    bool Fail(Problem* problem, const std::string& why)
     {
         *problem = "unreadable PNG (" + why + ")";
         return false;
     }
-    bool Header(const uint8_t* data, uint32_t size, PngHeader* header, std::string* problem);
-    bool Palette(const uint8_t* data, uint32_t size, PngHeader* header, std::string* problem);
-    bool Transparency(const uint8_t* data, uint32_t size, PngHeader* header, std::string* problem);
+    bool Header(const uint8_t* data, uint32_t size, PngHeader* header, Problem* problem);
+    bool Palette(const uint8_t* data, uint32_t size, PngHeader* header, Problem* problem);
+    bool Transparency(const uint8_t* data, uint32_t size, PngHeader* header, Problem* problem);
 
     const uint8_t* m_file;
     size_t m_size;
@@ -108,7 +95,7 @@ private:
     uint64_t m_dataSize = 0;
 };
 
-bool ChunkReader::Header(const uint8_t* data, uint32_t size, PngHeader* h, std::string* problem)
+bool ChunkReader::Header(const uint8_t* data, uint32_t size, PngHeader* h, Problem* problem)
 {
     if (size != 13) {
         return Fail(problem, "bad IHDR");
@@ -128,14 +115,14 @@ bool ChunkReader::Header(const uint8_t* data, uint32_t size, PngHeader* h, std::
     }
     h->interlaced = data[12] == 1;
     if (!PictureSizeAllowed(h->width, h->height)) {
-        *problem = "picture too large (" + std::to_string(h->width) + " x " + std::to_string(h->height) +
-                   ", at most " + std::to_string(kMaxPictureSide) + " on a side)";
-        return false;
+        return problem->Say(TroubleKind::kTooLarge, "picture too large (" + SizeText(h->width, h->height) +
+                                                        ", at most " + std::to_string(kMaxPictureSide) +
+                                                        " on a side)");
     }
     return true;
 }
 
-bool ChunkReader::Palette(const uint8_t* data, uint32_t size, PngHeader* h, std::string* problem)
+bool ChunkReader::Palette(const uint8_t* data, uint32_t size, PngHeader* h, Problem* problem)
 {
     if (size == 0 || size % 3 != 0 || size / 3 > 256) {
         return Fail(problem, "bad PLTE");
@@ -148,7 +135,7 @@ bool ChunkReader::Palette(const uint8_t* data, uint32_t size, PngHeader* h, std:
     return true;
 }
 
-bool ChunkReader::Transparency(const uint8_t* data, uint32_t size, PngHeader* h, std::string* problem)
+bool ChunkReader::Transparency(const uint8_t* data, uint32_t size, PngHeader* h, Problem* problem)
 {
     switch (h->colorType) {
     case kIndexed:
@@ -176,12 +163,12 @@ bool ChunkReader::Transparency(const uint8_t* data, uint32_t size, PngHeader* h,
     }
 }
 
-bool ChunkReader::Read(PngHeader* header, std::string* problem)
+bool ChunkReader::Read(PngHeader* header, Problem* problem)
 {
     if (!LooksLikePng(m_file, m_size)) {
         return Fail(problem, "no PNG signature");
     }
-    size_t at = sizeof(kSignature);
+    size_t at = sizeof(kPngSignature);
     bool seenHeader = false;
     while (at < m_size) {
         if (m_size - at < 12) {
@@ -293,7 +280,7 @@ public:
     }
 
     // Inflates into exactly `size` bytes; says what went wrong.
-    bool Inflate(uint8_t* out, size_t size, std::string* problem) const
+    bool Inflate(uint8_t* out, size_t size, Problem* problem) const
     {
         switch (InflateZlib(m_data, m_size, out, size)) {
         case InflateResult::kOk:
@@ -317,7 +304,7 @@ private:
 };
 
 // Undoes the filters of `rows` rows of `rowBytes` bytes, each after its filter byte.
-bool UnfilterRows(uint8_t* data, uint32_t rows, size_t rowBytes, size_t unit, std::string* problem)
+bool UnfilterRows(uint8_t* data, uint32_t rows, size_t rowBytes, size_t unit, Problem* problem)
 {
     const std::vector<uint8_t> zeros(rowBytes, 0);
     const uint8_t* previous = zeros.data();
@@ -483,7 +470,7 @@ void Inflated(PixelBytes* file, InflateTurn* turn)
 // 8-bit RGBA, not interlaced: inflated straight into the picture and
 // unfiltered where it lies; each row keeps its filter byte in front of it.
 bool DecodeRgbaInPlace(const PixelData& data, const PngHeader& h, PixelBytes* file, Picture* picture,
-                       std::string* problem, InflateTurn* turn)
+                       Problem* problem, InflateTurn* turn)
 {
     Picture p;
     p.width = static_cast<int32_t>(h.width);
@@ -508,7 +495,7 @@ bool DecodeRgbaInPlace(const PixelData& data, const PngHeader& h, PixelBytes* fi
 // front, a row behind, so that the row the next one is unfiltered against
 // is still there. A widened row never reaches the rows still to come.
 bool DecodeRgbInPlace(const PixelData& data, const PngHeader& h, PixelBytes* file, Picture* picture,
-                      std::string* problem, InflateTurn* turn)
+                      Problem* problem, InflateTurn* turn)
 {
     Picture p = NewPicture(static_cast<int32_t>(h.width), static_cast<int32_t>(h.height));
     const size_t rowBytes = h.RowBytes(h.width);
@@ -539,7 +526,7 @@ bool DecodeRgbInPlace(const PixelData& data, const PngHeader& h, PixelBytes* fil
 // Every other kind: inflated and unfiltered on the side, then expanded into
 // packed rows, pass by pass for an interlaced file.
 bool DecodeExpanded(const PixelData& data, const PngHeader& h, PixelBytes* file, Picture* picture,
-                    std::string* problem, InflateTurn* turn)
+                    Problem* problem, InflateTurn* turn)
 {
     PixelBytes inflated(InflatedSize(h));
     if (!data.Inflate(inflated.data(), inflated.size(), problem)) {
@@ -576,7 +563,7 @@ bool DecodeExpanded(const PixelData& data, const PngHeader& h, PixelBytes* file,
     return true;
 }
 
-bool Decode(const uint8_t* bytes, size_t size, PixelBytes* file, Picture* picture, std::string* problem,
+bool Decode(const uint8_t* bytes, size_t size, PixelBytes* file, Picture* picture, Problem* problem,
             InflateTurn* turn)
 {
     PngHeader header;
@@ -610,10 +597,10 @@ bool Decode(const uint8_t* bytes, size_t size, PixelBytes* file, Picture* pictur
 
 bool LooksLikePng(const uint8_t* data, size_t size)
 {
-    return size >= sizeof(kSignature) && std::memcmp(data, kSignature, sizeof(kSignature)) == 0;
+    return size >= sizeof(kPngSignature) && std::memcmp(data, kPngSignature, sizeof(kPngSignature)) == 0;
 }
 
-bool DecodePng(const uint8_t* data, size_t size, Picture* picture, std::string* problem)
+bool DecodePng(const uint8_t* data, size_t size, Picture* picture, Problem* problem)
 {
     if (!DeflateAvailable()) {
         *problem = "this build reads BMP only";
@@ -622,7 +609,7 @@ bool DecodePng(const uint8_t* data, size_t size, Picture* picture, std::string* 
     return Decode(data, size, nullptr, picture, problem, nullptr);
 }
 
-bool DecodePngFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn)
+bool DecodePngFile(PixelBytes* file, Picture* picture, Problem* problem, InflateTurn* turn)
 {
     if (!DeflateAvailable()) {
         *problem = "this build reads BMP only";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vellaro-diff/io/Picture.h"
+#include "vellaro-diff/io/Problem.h"
 
 // True when the bytes start with the PNG signature.
 bool LooksLikePng(const uint8_t* data, size_t size);
@@ -19,7 +20,7 @@ bool LooksLikePng(const uint8_t* data, size_t size);
 // `problem` and leaves `picture` unchanged. Sizes beyond kMaxPictureSide, and
 // sizes the compressed data cannot inflate to, are refused before anything
 // large is allocated.
-bool DecodePng(const uint8_t* data, size_t size, Picture* picture, std::string* problem);
+bool DecodePng(const uint8_t* data, size_t size, Picture* picture, Problem* problem);
 
 // Where a caller decoding two files at once may take turns: the memory of a
 // picture and of its file are held together only while it is inflated.
@@ -36,4 +37,4 @@ public:
 // The same for a file's bytes that the reader may take apart: several IDAT
 // chunks are moved together where they lie, and the bytes are given back
 // (emptied) as soon as the pixel data is inflated.
-bool DecodePngFile(PixelBytes* file, Picture* picture, std::string* problem, InflateTurn* turn = nullptr);
+bool DecodePngFile(PixelBytes* file, Picture* picture, Problem* problem, InflateTurn* turn = nullptr);

@@ -2,19 +2,17 @@
 
 #include <cstring>
 
+#include "analysis/ByteOrder.h"
 #include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/PngFilters.h"
+#include "vellaro-diff/io/PngFormat.h"
 
 namespace {
 
-const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-enum ColorType : uint8_t { kGray = 0, kRgb = 2, kIndexed = 3, kRgbAlpha = 6 };
-
 void AppendU32BE(std::vector<uint8_t>* out, uint32_t v)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-                              static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    uint8_t bytes[4];
+    WriteU32BE(bytes, v);
     out->insert(out->end(), bytes, bytes + 4);
 }
 
@@ -37,14 +35,10 @@ bool AssembleFile(const uint8_t* filtered, size_t size, int32_t width, int32_t h
     if (width <= 0 || height <= 0 || size > 0x7fffffffu || !DeflateAvailable()) {
         return false;
     }
-    std::vector<uint8_t> out(kSignature, kSignature + sizeof(kSignature));
+    std::vector<uint8_t> out(kPngSignature, kPngSignature + sizeof(kPngSignature));
     uint8_t ihdr[13] = {};
-    const uint32_t sides[2] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-    for (int i = 0; i < 2; ++i) {
-        for (int b = 0; b < 4; ++b) {
-            ihdr[4 * i + b] = static_cast<uint8_t>(sides[i] >> (24 - 8 * b));
-        }
-    }
+    WriteU32BE(ihdr, static_cast<uint32_t>(width));
+    WriteU32BE(ihdr + 4, static_cast<uint32_t>(height));
     ihdr[8] = 8;
     ihdr[9] = colorType;
     AppendChunk(&out, "IHDR", ihdr, sizeof(ihdr));
