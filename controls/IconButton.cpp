@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "controls/ControlLayout.h"
@@ -405,24 +407,39 @@ DWORD CIconButton::DrawFrame(HDC dc, const RECT& rect)
     return 0;
 }
 
-void CIconButton::CaptionLayout(RECT* space, RECT* drawn) const
+const CIconButton::ImageSlot* CIconButton::RestSlot() const
 {
-    ::GetClientRect(m_hWnd, space);
-    const int length = ::GetWindowTextLengthA(m_hWnd);
-    if (m_iconActive.hIcon != nullptr) {
-        const ImageSlot& slot = m_iconIdle.hIcon != nullptr ? m_iconIdle : m_iconActive;
-        space->left = PlaceIcon(ToPixelRect(*space), slot.cx, slot.cy, length > 0, false).textLeft;
+    if (m_iconActive.hIcon == nullptr) {
+        return nullptr;
+    }
+    return m_iconIdle.hIcon != nullptr ? &m_iconIdle : &m_iconActive;
+}
+
+const CIconButton::ImageSlot* CIconButton::ShownSlot() const
+{
+    if (m_iconActive.hIcon == nullptr) {
+        return nullptr;
+    }
+    const bool showActive = m_bCheckStyle ? m_bDown != 0 : (m_bDown || m_bHover);
+    return (showActive || m_iconIdle.hIcon == nullptr) ? &m_iconActive : &m_iconIdle;
+}
+
+void CIconButton::PlaceCaption(HDC dc, const RECT& item, const ImageSlot* slot, bool pressed,
+                               const std::string& caption, RECT* space, RECT* drawn) const
+{
+    *space = item;
+    if (slot != nullptr && !caption.empty()) {
+        space->left = PlaceIcon(ToPixelRect(item), slot->cx, slot->cy, true, pressed).textLeft;
+    }
+    if (pressed) {
+        ::OffsetRect(space, 1, 1);
     }
     *drawn = *space;
-    if (length <= 0) {
+    if (caption.empty()) {
         drawn->right = drawn->left;
         drawn->bottom = drawn->top;
         return;
     }
-    std::string caption(static_cast<size_t>(length), '\0');
-    ::GetWindowTextA(m_hWnd, &caption[0], length + 1);
-    gdi::WindowDC dc(m_hWnd);
-    gdi::SelectGuard font(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
     ::DrawTextA(dc, caption.c_str(), -1, drawn, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
     int32_t dx = 0;
     int32_t dy = 0;
@@ -430,16 +447,29 @@ void CIconButton::CaptionLayout(RECT* space, RECT* drawn) const
     ::OffsetRect(drawn, dx, dy);
 }
 
-void CIconButton::DrawIcon(HDC dc, const RECT& item, RECT* text)
+void CIconButton::CaptionLayout(RECT* space, RECT* drawn) const
 {
-    const bool showActive = m_bCheckStyle ? m_bDown != 0 : (m_bDown || m_bHover);
-    const ImageSlot& slot = (showActive || m_iconIdle.hIcon == nullptr) ? m_iconActive : m_iconIdle;
-    const bool hasCaption = ::GetWindowTextLengthA(m_hWnd) > 0;
-    const IconPlacement place =
-        PlaceIcon(ToPixelRect(item), slot.cx, slot.cy, hasCaption, !m_bCheckStyle && m_bDown);
-    if (hasCaption) {
-        text->left = place.textLeft;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    gdi::WindowDC dc(m_hWnd);
+    gdi::SelectGuard font(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+    PlaceCaption(dc, client, RestSlot(), false, WindowText(), space, drawn);
+}
+
+std::string CIconButton::WindowText() const
+{
+    const int length = ::GetWindowTextLengthA(m_hWnd);
+    std::string caption(static_cast<size_t>(std::max(length, 0)), '\0');
+    if (length > 0) {
+        ::GetWindowTextA(m_hWnd, &caption[0], length + 1);
     }
+    return caption;
+}
+
+void CIconButton::DrawIcon(HDC dc, const RECT& item, const ImageSlot& slot, bool pressed)
+{
+    const bool hasCaption = ::GetWindowTextLengthA(m_hWnd) > 0;
+    const IconPlacement place = PlaceIcon(ToPixelRect(item), slot.cx, slot.cy, hasCaption, pressed);
     ::DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(slot.hIcon.get()), 0, place.image.left,
                  place.image.top, place.image.right - place.image.left, place.image.bottom - place.image.top,
                  DST_ICON | (m_bGrayed ? DSS_DISABLED : 0));
@@ -459,28 +489,20 @@ void CIconButton::DrawItem(const DRAWITEMSTRUCT* item)
     if (m_bDown || m_bHover) {
         DrawFrame(dc, rc);
     }
-
-    const int length = ::GetWindowTextLengthA(m_hWnd);
-    std::string caption(static_cast<size_t>(length), '\0');
-    if (length > 0) {
-        ::GetWindowTextA(m_hWnd, &caption[0], length + 1);
+    // A push button's icon and caption move with the press; a check
+    // button's stay where they are.
+    const bool pressed = !m_bCheckStyle && m_bDown;
+    const ImageSlot* slot = ShownSlot();
+    if (slot != nullptr) {
+        DrawIcon(dc, rc, *slot, pressed);
     }
-    RECT text = rc;
-    if (m_iconActive.hIcon != nullptr) {
-        DrawIcon(dc, rc, &text);
-    }
+    const std::string caption = WindowText();
     if (caption.empty()) {
         return;
     }
-    if (!m_bCheckStyle && m_bDown) {
-        ::OffsetRect(&text, 1, 1);
-    }
-    const RECT space = text;
-    ::DrawTextA(dc, caption.c_str(), -1, &text, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
-    int32_t dx = 0;
-    int32_t dy = 0;
-    CenterOffset(ToPixelRect(space), ToPixelRect(text), &dx, &dy);
-    ::OffsetRect(&text, dx, dy);
+    RECT space{};
+    RECT text{};
+    PlaceCaption(dc, rc, slot, pressed, caption, &space, &text);
     ::SetBkMode(dc, TRANSPARENT);
     if (m_bGrayed) {
         ::OffsetRect(&text, 1, 1);

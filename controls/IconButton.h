@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "controls/ControlLayout.h"
 #include "framework/Button.h"
 #include "framework/GdiHandles.h"
@@ -88,7 +90,17 @@ private:
     HICON MakeGrayIcon(HICON icon);
     void LeaveHover();
     void Repaint();
-    void DrawIcon(HDC dc, const RECT& item, RECT* text);
+    // The icon the button shows now (pressed or hovered: the active one),
+    // and the one it shows at rest; null without icons.
+    const ImageSlot* ShownSlot() const;
+    const ImageSlot* RestSlot() const;
+    void DrawIcon(HDC dc, const RECT& item, const ImageSlot& slot, bool pressed);
+    std::string WindowText() const;
+    // Where `caption` goes in `item` with `slot`'s icon beside it (one pixel
+    // down and right while pressed) and the rectangle its words take there,
+    // wrapped and centred, measured with the font selected into `dc`.
+    void PlaceCaption(HDC dc, const RECT& item, const ImageSlot* slot, bool pressed,
+                      const std::string& caption, RECT* space, RECT* drawn) const;
 
     BOOL m_bHover = FALSE;
     BOOL m_bDown = FALSE;
