@@ -41,6 +41,10 @@ set_tests_properties(aa.peers PROPERTIES LABELS native TIMEOUT 300)
 add_test(NAME layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers.py ${CMAKE_SOURCE_DIR})
 add_test(NAME layers.selftest COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/check-layers-test.py)
 set_tests_properties(layers layers.selftest PROPERTIES LABELS native)
+# The Node package's numbers are the C interface's.
+add_test(NAME node.contract COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/node-contract.py
+         ${CMAKE_SOURCE_DIR} --check)
+set_tests_properties(node.contract PROPERTIES LABELS native)
 
 # Benchmarks (./run.sh bench).
 # The picture pairs of the whole-process comparison with other diff tools.

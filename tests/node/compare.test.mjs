@@ -116,14 +116,15 @@ const CASES = [
     regionCount: 0,
   },
   {
-    name: "the game's rule",
-    args: () => [f.base, f.changed, out('d6.png'), { rule: 'assistant' }],
-    expect: { match: false, reason: 'pixel-diff' },
-    check: (r) => {
-      assert.ok(r.regions.length >= 1);
-      assert.equal(r.diffCount, r.regions.reduce((sum, g) => sum + g.area, 0));
-      assert.ok(r.regions[0].left >= 59 && r.regions[0].right <= 66, JSON.stringify(r.regions[0]));
-    },
+    name: 'an edge moved by more than half a pixel is anti-aliasing by default',
+    args: () => [f.base, f.movedEdge],
+    expect: { match: true, antiAliasedPixels: 20 },
+  },
+  {
+    name: 'an edge moved by more than half a pixel is a change with countMovedEdges',
+    args: () => [f.base, f.movedEdge, out('d6.png'), { countMovedEdges: true }],
+    expect: { match: false, diffCount: 20, antiAliasedPixels: 0 },
+    region: { kind: 'changed', left: 30, top: 10, right: 30, bottom: 29, pixels: 20 },
   },
   {
     name: 'the difference picture as a mask',
@@ -197,9 +198,11 @@ for (const engine of engines) {
       });
     }
 
-    test('a broken file rejects, naming it', async () => {
+    test('a broken file rejects, naming it and the kind of trouble', async () => {
       await assert.rejects(compare(f.base, f.broken, out('d9.png')), {
         message: `vellaro-diff: ${f.broken}: neither a PNG nor a BMP file`,
+        kind: 'unreadable',
+        input: 'right',
       });
       assert.equal(existsSync(out('d9.png')), false);
     });
@@ -207,16 +210,35 @@ for (const engine of engines) {
     test('a broken Buffer rejects, saying which picture it was', async () => {
       await assert.rejects(compare(Buffer.from('GIF89a'), read(f.base)), {
         message: "vellaro-diff: the left picture's bytes: neither a PNG nor a BMP file",
+        kind: 'unreadable',
+        input: 'left',
       });
     });
 
     test('a missing mask rejects, naming it', async () => {
-      await assert.rejects(compare(f.base, f.changed, { mask: f.missing }), (e) => e.message.includes(f.missing));
+      await assert.rejects(compare(f.base, f.changed, { mask: f.missing }), {
+        message: `vellaro-diff: ${f.missing}: No such file or directory`,
+        kind: 'file-not-exists',
+        input: 'mask',
+      });
+    });
+
+    test('a mask of another size rejects as a bad argument', async () => {
+      await assert.rejects(compare(f.base, f.changed, { mask: f.wider }), {
+        message: `vellaro-diff: ${f.wider}: mask size 140 x 90 differs from the left picture's 120 x 90`,
+        kind: 'bad-argument',
+        input: 'mask',
+      });
     });
 
     test('a difference picture that cannot be written rejects, naming it', async () => {
       const nowhere = path.join(f.dir, 'no', 'such', 'folder', 'd.png');
-      await assert.rejects(compare(f.base, f.changed, nowhere), (e) => e.message.includes(nowhere));
+      await assert.rejects(compare(f.base, f.changed, nowhere), (e) => {
+        assert.ok(e.message.startsWith(`vellaro-diff: ${nowhere}: cannot write`), e.message);
+        assert.equal(e.kind, 'cannot-write');
+        assert.equal(e.input, 'output');
+        return true;
+      });
     });
   });
 }
@@ -256,8 +278,8 @@ describe('bad arguments reject, naming the argument', () => {
     ],
     [() => [f.base, f.changed, { gap: 1001 }], 'options.gap must be a whole number from 0 to 1000'],
     [() => [f.base, f.changed, { minPixels: 1.5 }], 'options.minPixels must be a whole number'],
-    [() => [f.base, f.changed, { rule: 'fuzzy' }], "options.rule must be 'color' or 'assistant'"],
-    [() => [f.base, f.changed, { rule: 'assistant', threshold: 0.2 }], "options.threshold belongs to rule 'color'"],
+    // The game's rule is the command's and the C interface's, not the package's.
+    [() => [f.base, f.changed, { rule: 'assistant' }], 'options.rule is not an option of vellaro-diff'],
     [() => [f.base, f.changed, { diffColor: '#ff00ff' }], 'options.diffColor is not an option of vellaro-diff'],
     [() => [f.base, f.changed, { outputDiffMask: true }], 'options.outputDiffMask asks for a picture at diffPath'],
     [() => [f.base, f.changed, { mask: 7 }], 'options.mask must be a file path or a Buffer'],

@@ -19,6 +19,8 @@ export function makePictures() {
     faint: base.copy().box(60, 40, 4, 4, [250, 250, 250]),
     // A grey column beside the box's edge: anti-aliasing.
     smoothed: base.copy().box(30, 10, 1, 20, [128, 128, 128]),
+    // A darker column there: the edge moved by more than half a pixel.
+    movedEdge: base.copy().box(30, 10, 1, 20, [100, 100, 100]),
     // Two changes 3 pixels apart: one region with the usual gap, two with none.
     twoChanges: base.copy().box(60, 40, 3, 3, BLACK).box(66, 40, 3, 3, BLACK),
     wider: new Canvas(140, 90).box(10, 10, 20, 20, BLACK),

@@ -1,7 +1,7 @@
-// VellaroDiffServer: one process for many comparisons, answers in the
-// order asked even when the requests overlap, a timeout that starts the
-// process anew, stop(), a process that dies, and an idle server that lets
-// node end.
+// VellaroDiffServer on both engines: one process (or one worker) for many
+// comparisons, answers in the order asked even when the requests overlap,
+// a timeout that starts the engine anew, stop(), and an idle server that
+// lets node end; on the native engine, a process that dies.
 import assert from 'node:assert/strict';
 import { chmodSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -31,51 +31,94 @@ const PAIRS = [
   () => [readFileSync(f.baseBmp), readFileSync(f.faint), { threshold: 0.01 }],
 ];
 
-describe('VellaroDiffServer on the native program', { skip: process.platform === 'win32' }, () => {
-  test('many pairs, one after another and overlapping, through one process', async () => {
-    const expected = [];
-    for (const pair of PAIRS) {
-      expected.push(await compare(...pair()));
-    }
-    const counting = countingProgram();
-    const server = new VellaroDiffServer(counting.program);
-    for (let round = 0; round < 30; ++round) {
-      for (const [i, pair] of PAIRS.entries()) {
-        assert.deepEqual(await server.compare(...pair()), expected[i], `round ${round}, pair ${i}`);
-      }
-    }
-    const asked = Array.from({ length: 120 }, (_, k) => k % PAIRS.length);
-    const answers = await Promise.all(asked.map((i) => server.compare(...PAIRS[i]())));
-    answers.forEach((answer, k) => assert.deepEqual(answer, expected[asked[k]], `overlapping request ${k}`));
-    server.stop();
-    assert.equal(counting.starts(), 1);
-  });
+// Runs `body` with the engine chosen as `engine` ('native' or 'wasm').
+async function onEngine(engine, body) {
+  process.env.VELLARO_DIFF_ENGINE = engine;
+  try {
+    await body();
+  } finally {
+    delete process.env.VELLARO_DIFF_ENGINE;
+  }
+}
 
-  test('a comparison past its timeout is refused, and the next one gets a new process', async () => {
-    // Two 4000 x 3000 pictures take far longer than a millisecond to read.
-    const large = new Canvas(4000, 3000, [200, 200, 200, 255]);
-    const big = path.join(f.dir, 'big.png');
-    writeFileSync(big, large.png());
-    const counting = countingProgram();
-    const server = new VellaroDiffServer(counting.program);
-    const slow = server.compare(big, big, { timeout: 1 });
-    const behind = server.compare(f.base, f.changed);
-    await assert.rejects(slow, { message: 'vellaro-diff: the comparison took longer than its timeout of 1 ms' });
-    assert.equal((await behind).diffCount, 36, 'the request behind it is answered by the new process');
-    assert.equal((await server.compare(f.base, f.base)).match, true);
-    server.stop();
-    assert.equal(counting.starts(), 2);
-  });
+// A server on `engine`: on the native one, through the counting program.
+function serverOn(engine) {
+  if (engine === 'wasm') {
+    return { server: new VellaroDiffServer(), starts: null };
+  }
+  const counting = countingProgram();
+  return { server: new VellaroDiffServer(counting.program), starts: counting.starts };
+}
 
-  test('stop() refuses what waits, and the server can start again', async () => {
-    const server = new VellaroDiffServer();
-    const waiting = server.compare(f.base, f.changed);
-    server.stop();
-    await assert.rejects(waiting, /the server was stopped/);
-    assert.equal((await server.compare(f.base, f.changed)).diffCount, 36);
-    server.stop();
-  });
+for (const engine of ['native', 'wasm']) {
+  describe(`VellaroDiffServer on the ${engine} engine`, { skip: engine === 'native' && process.platform === 'win32' }, () => {
+    test('many pairs, one after another and overlapping, through one process', () =>
+      onEngine(engine, async () => {
+        const expected = [];
+        for (const pair of PAIRS) {
+          expected.push(await compare(...pair()));
+        }
+        const { server, starts } = serverOn(engine);
+        for (let round = 0; round < 30; ++round) {
+          for (const [i, pair] of PAIRS.entries()) {
+            assert.deepEqual(await server.compare(...pair()), expected[i], `round ${round}, pair ${i}`);
+          }
+        }
+        const asked = Array.from({ length: 120 }, (_, k) => k % PAIRS.length);
+        const answers = await Promise.all(asked.map((i) => server.compare(...PAIRS[i]())));
+        answers.forEach((answer, k) => assert.deepEqual(answer, expected[asked[k]], `overlapping request ${k}`));
+        server.stop();
+        if (starts !== null) {
+          assert.equal(starts(), 1);
+        }
+      }));
 
+    test('a comparison past its timeout is refused, and the next one gets a new process', () =>
+      onEngine(engine, async () => {
+        // Two 4000 x 3000 pictures take far longer than a millisecond to read.
+        const large = new Canvas(4000, 3000, [200, 200, 200, 255]);
+        const big = path.join(f.dir, 'big.png');
+        writeFileSync(big, large.png());
+        const { server, starts } = serverOn(engine);
+        const slow = server.compare(big, big, { timeout: 1 });
+        const behind = server.compare(f.base, f.changed);
+        await assert.rejects(slow, { message: 'vellaro-diff: the comparison took longer than its timeout of 1 ms' });
+        assert.equal((await behind).diffCount, 36, 'the request behind it is answered by the new process');
+        assert.equal((await server.compare(f.base, f.base)).match, true);
+        server.stop();
+        if (starts !== null) {
+          assert.equal(starts(), 2);
+        }
+      }));
+
+    test('stop() refuses what waits, and the server can start again', () =>
+      onEngine(engine, async () => {
+        const server = new VellaroDiffServer();
+        const waiting = server.compare(f.base, f.changed);
+        const behind = server.compare(f.base, f.twoChanges);
+        server.stop();
+        await assert.rejects(waiting, /the server was stopped/);
+        await assert.rejects(behind, /the server was stopped/);
+        assert.equal((await server.compare(f.base, f.changed)).diffCount, 36);
+        server.stop();
+      }));
+
+    test('an idle server does not keep node running', () => {
+      const program = `
+        const { VellaroDiffServer } = require('vellaro-diff');
+        const server = new VellaroDiffServer();
+        server.compare(${JSON.stringify(f.base)}, ${JSON.stringify(f.changed)}).then((r) => console.log(r.diffCount));
+      `;
+      const run = runNode(['-e', program], { env: { VELLARO_DIFF_ENGINE: engine } });
+      assert.equal(run.signal, null, 'it ended by itself');
+      assert.equal(run.status, 0, run.stderr);
+      assert.equal(run.stdout.trim(), '36');
+    });
+  });
+}
+
+// The native engine's own: the program it runs.
+describe('VellaroDiffServer on a program that fails', { skip: process.platform === 'win32' }, () => {
   test('a program that dies refuses the comparison, saying how it ended', async () => {
     const program = path.join(f.dir, 'dies.sh');
     writeFileSync(program, '#!/bin/sh\necho "cannot go on" >&2\nexit 3\n');
@@ -85,18 +128,6 @@ describe('VellaroDiffServer on the native program', { skip: process.platform ===
       message: 'vellaro-diff: the vellaro-diff process ended (status 3): cannot go on',
     });
     server.stop();
-  });
-
-  test('an idle server does not keep node running', () => {
-    const program = `
-      const { VellaroDiffServer } = require('vellaro-diff');
-      const server = new VellaroDiffServer();
-      server.compare(${JSON.stringify(f.base)}, ${JSON.stringify(f.changed)}).then((r) => console.log(r.diffCount));
-    `;
-    const run = runNode(['-e', program]);
-    assert.equal(run.signal, null, 'it ended by itself');
-    assert.equal(run.status, 0, run.stderr);
-    assert.equal(run.stdout.trim(), '36');
   });
 });
 

@@ -32,8 +32,6 @@ export interface VellaroDiffOptions {
   minPixels?: number;
   /** Unchanged pixels a region may bridge, 0 to 1000 (4). */
   gap?: number;
-  /** "color" (any visible change) or "assistant" (the game's rule: where base is brighter). */
-  rule?: 'color' | 'assistant';
   /** odiff's; taken and without effect here. */
   reduceRamUsage?: boolean;
   /** odiff's; a missing file always resolves as "file-not-exists" here. */
@@ -45,8 +43,8 @@ export interface ServerOptions extends VellaroDiffOptions {
   timeout?: number;
 }
 
-/** A region of the colour rule: differing pixels that touch or lie within `gap` of each other. */
-export interface ColorRegion {
+/** Differing pixels that touch or lie within `gap` of each other. */
+export interface Region {
   kind: 'changed' | 'only-left' | 'only-right';
   /** The box, inclusive. */
   left: number;
@@ -60,18 +58,6 @@ export interface ColorRegion {
   maxDistance: number;
   meanDistance: number;
 }
-
-/** A region of the game's rule. */
-export interface AssistantRegion {
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-  area: number;
-  click: { x: number; y: number };
-}
-
-export type Region = ColorRegion | AssistantRegion;
 
 interface Counts {
   /** Differing pixels, with every pixel only one picture has. */
@@ -91,9 +77,30 @@ export type VellaroDiffResult =
   | { match: false; reason: 'file-not-exists'; file: string };
 
 /**
+ * The kinds of trouble that stop a comparison, as the command's --json and
+ * the C interface spell them. "layout-diff" and a missing base or compare
+ * file resolve as results; the others reject with a VellaroDiffError.
+ */
+export type TroubleKind =
+  | 'layout-diff'
+  | 'file-not-exists'
+  | 'unreadable'
+  | 'too-large'
+  | 'cannot-write'
+  | 'bad-argument';
+
+/** A comparison that could not be made: what kind of trouble, and which picture it concerns. */
+export interface VellaroDiffError extends Error {
+  kind: TroubleKind;
+  /** "left" (base), "right" (compare), "mask", "output" (diffPath), or null for the request itself. */
+  input: 'left' | 'right' | 'mask' | 'output' | null;
+}
+
+/**
  * Compares two pictures and, with diffPath (.png or .bmp), writes the
- * difference picture there. A bad argument rejects, naming it; a missing
- * file resolves as "file-not-exists".
+ * difference picture there. A bad argument rejects with a TypeError naming
+ * it; a missing file resolves as "file-not-exists"; other trouble rejects
+ * with a VellaroDiffError.
  */
 export declare function compare(
   base: Picture,

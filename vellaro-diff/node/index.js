@@ -4,21 +4,20 @@
 // (or one WebAssembly module) for many comparisons.
 
 const { chooseEngine, VERSION } = require('./lib/choice');
-const { NativeServer } = require('./lib/native');
+const { NativeEngine } = require('./lib/native');
 const { WasmEngine } = require('./lib/wasm');
-const { makeRequest, commandArgs } = require('./lib/request');
+const { makeRequest } = require('./lib/request');
 const { settle } = require('./lib/result');
 
-// One module for every wasm comparison of this process: it holds no state
-// between them.
-let sharedWasm = null;
-
-function wasmFor(engine) {
-  if (sharedWasm === null || sharedWasm.file !== engine.file) {
-    sharedWasm = new WasmEngine(engine.file);
-  }
-  return sharedWasm;
+// Both engines take a request and give an outcome the same way:
+// run(request, timeout?), close() once nothing more will be asked, stop().
+function engineFor(choice) {
+  return choice.kind === 'wasm' ? new WasmEngine(choice.file) : new NativeEngine(choice.program);
 }
+
+// One WebAssembly engine for every compare() of this process: its worker
+// holds no state between comparisons, and an idle one lets node end.
+let sharedWasm = null;
 
 /**
  * Compares two pictures (paths or Buffers of PNG or BMP files) and, with
@@ -27,16 +26,18 @@ function wasmFor(engine) {
  */
 async function compare(base, other, diffPath, options) {
   const request = makeRequest(base, other, diffPath, options);
-  const engine = chooseEngine();
-  if (engine.kind === 'wasm') {
-    return settle(request, await wasmFor(engine).run(request));
+  const choice = chooseEngine();
+  if (choice.kind === 'wasm') {
+    if (sharedWasm === null || sharedWasm.file !== choice.file) {
+      sharedWasm = engineFor(choice);
+    }
+    return settle(request, await sharedWasm.run(request));
   }
   // One process for this comparison alone: it ends once it has answered.
-  const server = new NativeServer(engine.program);
-  const { args, blobs } = commandArgs(request);
-  const answer = server.run(args, blobs);
-  server.close();
-  return settle(request, await answer);
+  const engine = engineFor(choice);
+  const outcome = engine.run(request);
+  engine.close();
+  return settle(request, await outcome);
 }
 
 const SERVER_OPTIONS = {
@@ -63,27 +64,20 @@ class VellaroDiffServer {
     }
     this.binaryPath = binaryPath;
     this.engine = null;
-    this.runner = null;
   }
 
   setUp() {
-    if (this.runner === null) {
+    if (this.engine === null) {
       const env = this.binaryPath === undefined ? process.env : { ...process.env, VELLARO_DIFF_BINARY: this.binaryPath };
-      this.engine = chooseEngine(env);
-      this.runner = this.engine.kind === 'wasm' ? new WasmEngine(this.engine.file) : new NativeServer(this.engine.program);
+      this.engine = engineFor(chooseEngine(env));
     }
-    return this.runner;
+    return this.engine;
   }
 
   /** As compare(); options may add `timeout` in milliseconds. */
   async compare(base, other, diffPath, options) {
     const request = makeRequest(base, other, diffPath, options, SERVER_OPTIONS);
-    const runner = this.setUp();
-    if (this.engine.kind === 'wasm') {
-      return settle(request, await runner.run(request));
-    }
-    const { args, blobs } = commandArgs(request);
-    return settle(request, await runner.run(args, blobs, request.options.timeout));
+    return settle(request, await this.setUp().run(request, request.options.timeout));
   }
 
   /** odiff's server call: the formats are checked, the bytes tell the kind. */
@@ -107,12 +101,11 @@ class VellaroDiffServer {
     return this.compare(baseBuffer, compareBuffer, diffOutput, options);
   }
 
-  /** Ends the process now; comparisons still waiting are refused. */
+  /** Ends the engine now; comparisons still waiting are refused. */
   stop() {
-    if (this.runner !== null && this.engine.kind === 'native') {
-      this.runner.stop();
+    if (this.engine !== null) {
+      this.engine.stop();
     }
-    this.runner = null;
     this.engine = null;
   }
 }

@@ -1,14 +1,17 @@
 'use strict';
-// The platform's program as a server (`vellaro-diff --server`): requests of
-// arguments and picture bytes go to its standard input, and one answer
-// (exit status, output, trouble) comes back for each, in order. Every
-// number is 4 bytes, least significant first:
+// The native engine: the platform's program as a server (`vellaro-diff
+// --server`). Requests of arguments and picture bytes go to its standard
+// input, and one answer (exit status, output, trouble) comes back for each,
+// in order. Every number is 4 bytes, least significant first:
 //   request: N, N x (length, argument), M, M x (length, picture bytes)
 //   answer:  status, length, output, length, trouble
-// The server ends when its input does. While no request is waiting, the
-// process does not keep node running.
+// Each request asks for --json, so the output is the result or, on
+// trouble, the object that names its kind. The server ends when its input
+// does. While no request is waiting, the process does not keep node running.
 
 const { spawn } = require('node:child_process');
+const { Engine } = require('./engine');
+const { commandArgs } = require('./request');
 
 function number(value) {
   const b = Buffer.allocUnsafe(4);
@@ -69,48 +72,49 @@ class AnswerReader {
   }
 }
 
-class NativeServer {
+// An answer as the outcome both engines give: { status, json } for a
+// comparison made, { status: 2, trouble: { kind, message, input } } for one
+// that was not. An answer without the trouble's object (the process could
+// not take the request at all) is an error.
+function outcomeOf(answer) {
+  if (answer.status === 0 || answer.status === 1) {
+    return { status: answer.status, json: answer.out };
+  }
+  if (answer.status === 2 && answer.out !== '') {
+    const trouble = JSON.parse(answer.out);
+    return { status: 2, trouble: { kind: trouble.trouble, message: trouble.message, input: trouble.input || '' } };
+  }
+  throw new Error(answer.err.trim() || `vellaro-diff: the comparison ended with status ${answer.status}`);
+}
+
+class NativeEngine extends Engine {
   constructor(program) {
+    super();
     this.program = program;
-    this.child = null;
-    this.waiting = []; // { parts, resolve, reject, timer }, in the order sent
   }
 
-  // Sends one request; resolves with its answer. `timeout` (ms) ends a
-  // request that takes longer, and the process with it: the requests
-  // behind it go to a new one.
-  run(args, blobs, timeout) {
-    return new Promise((resolve, reject) => {
-      const request = { parts: frame(args, blobs), resolve, reject, timer: null };
-      if (timeout !== undefined) {
-        request.timer = setTimeout(() => this.timedOut(request, timeout), timeout);
-      }
-      this.waiting.push(request);
-      this.send(request);
-    });
+  encode(request) {
+    const { args, blobs } = commandArgs(request);
+    return frame(args, blobs);
   }
 
-  send(request) {
-    const child = this.started();
-    child.stdin.cork();
-    for (const part of request.parts) {
-      child.stdin.write(part);
-    }
-    child.stdin.uncork();
-    this.hold(true);
-  }
-
-  started() {
-    if (this.child !== null) {
-      return this.child;
-    }
+  start() {
     const child = spawn(this.program, ['--server'], { stdio: ['pipe', 'pipe', 'pipe'], windowsHide: true });
     const reader = new AnswerReader();
     let stderr = '';
     child.stdout.on('data', (chunk) => {
       reader.push(chunk);
       for (let answer = reader.next(); answer !== null; answer = reader.next()) {
-        this.answered(answer);
+        // The answers come in the order the requests were sent.
+        const entry = this.waiting[0];
+        if (entry === undefined) {
+          continue;
+        }
+        try {
+          this.answered(entry, outcomeOf(answer));
+        } catch (error) {
+          this.answered(entry, undefined, error);
+        }
       }
     });
     child.stderr.on('data', (chunk) => {
@@ -123,16 +127,19 @@ class NativeServer {
       const how = signal !== null ? `signal ${signal}` : `status ${code}`;
       this.ended(child, `the vellaro-diff process ended (${how})${stderr ? `: ${stderr.trim()}` : ''}`);
     });
-    this.child = child;
     return child;
   }
 
-  // Lets node end while nothing waits on the process, and not before.
-  hold(waiting) {
-    const child = this.child;
-    if (child === null) {
-      return;
+  deliver(child, parts) {
+    child.stdin.cork();
+    for (const part of parts) {
+      child.stdin.write(part);
     }
+    child.stdin.uncork();
+  }
+
+  // Lets node end while nothing waits on the process, and not before.
+  hold(child, waiting) {
     for (const handle of [child, child.stdin, child.stdout, child.stderr]) {
       if (waiting) {
         handle.ref();
@@ -142,69 +149,14 @@ class NativeServer {
     }
   }
 
-  answered(answer) {
-    const request = this.waiting.shift();
-    if (request === undefined) {
-      return;
-    }
-    clearTimeout(request.timer);
-    if (this.waiting.length === 0) {
-      this.hold(false);
-    }
-    request.resolve(answer);
+  // Its input closes: it ends once the requests sent are answered.
+  finish(child) {
+    child.stdin.end();
   }
 
-  ended(child, why) {
-    if (this.child !== child) {
-      return;
-    }
-    this.child = null;
-    const waiting = this.waiting;
-    this.waiting = [];
-    for (const request of waiting) {
-      clearTimeout(request.timer);
-      request.reject(new Error(`vellaro-diff: ${why}`));
-    }
-  }
-
-  timedOut(request, timeout) {
-    const at = this.waiting.indexOf(request);
-    if (at < 0) {
-      return;
-    }
-    // The answers come in order: the process that is stuck on this request
-    // goes, and the ones behind it are sent again to a new process.
-    const behind = this.waiting.slice(at + 1);
-    const before = this.waiting.slice(0, at);
-    const child = this.child;
-    this.child = null;
-    this.waiting = [];
-    if (child !== null) {
-      child.kill();
-    }
-    request.reject(new Error(`vellaro-diff: the comparison took longer than its timeout of ${timeout} ms`));
-    for (const r of [...before, ...behind]) {
-      this.waiting.push(r);
-      this.send(r);
-    }
-  }
-
-  // Ends the server: its input closes and it ends when the requests sent
-  // are answered.
-  close() {
-    if (this.child !== null) {
-      this.child.stdin.end();
-    }
-  }
-
-  // Ends the server now; what still waits is refused.
-  stop() {
-    const child = this.child;
-    if (child !== null) {
-      this.ended(child, 'the server was stopped');
-      child.kill();
-    }
+  end(child) {
+    child.kill();
   }
 }
 
-module.exports = { NativeServer, frame, AnswerReader };
+module.exports = { NativeEngine, frame, AnswerReader };

@@ -4,6 +4,7 @@
 // picture to write, and the settings in the command's own terms.
 
 const path = require('node:path');
+const { FIELD, FORMAT, MAX } = require('./contract');
 
 function bad(name, what) {
   return new TypeError(`vellaro-diff: ${name} ${what}`);
@@ -57,10 +58,9 @@ function ignoreRegions(name, value) {
   });
 }
 
-// Every option: how it is checked, and which rule it belongs to.
+// Every option, and how it is checked.
 const OPTIONS = {
   threshold: {
-    color: true,
     check: (name, v) => {
       if (typeof v !== 'number' || !(v >= 0 && v <= 1)) {
         throw bad(name, 'must be a number from 0 to 1');
@@ -68,22 +68,14 @@ const OPTIONS = {
       return v;
     },
   },
-  antialiasing: { color: true, check: boolean },
-  countMovedEdges: { color: true, check: boolean },
-  ignoreRegions: { color: true, check: ignoreRegions },
+  antialiasing: { check: boolean },
+  countMovedEdges: { check: boolean },
+  ignoreRegions: { check: ignoreRegions },
   failOnLayoutDiff: { check: boolean },
-  outputDiffMask: { color: true, check: boolean },
-  mask: { color: true, check: pictureInput },
-  minPixels: { color: true, check: (name, v) => wholeNumber(name, v, 0, Number.MAX_SAFE_INTEGER) },
-  gap: { color: true, check: (name, v) => wholeNumber(name, v, 0, 1000) },
-  rule: {
-    check: (name, v) => {
-      if (v !== 'color' && v !== 'assistant') {
-        throw bad(name, "must be 'color' or 'assistant'");
-      }
-      return v;
-    },
-  },
+  outputDiffMask: { check: boolean },
+  mask: { check: pictureInput },
+  minPixels: { check: (name, v) => wholeNumber(name, v, 0, Number.MAX_SAFE_INTEGER) },
+  gap: { check: (name, v) => wholeNumber(name, v, 0, MAX.gap) },
   // odiff's, taken so that its callers' calls stand: every comparison here
   // keeps memory low, and a missing file always resolves as file-not-exists.
   reduceRamUsage: { check: boolean },
@@ -107,13 +99,6 @@ function checkedOptions(options, extra) {
       throw bad(`options.${key}`, 'is not an option of vellaro-diff');
     }
     checked[key] = option.check(`options.${key}`, value);
-  }
-  if (checked.rule === 'assistant') {
-    for (const key of Object.keys(checked)) {
-      if (OPTIONS[key] && OPTIONS[key].color) {
-        throw bad(`options.${key}`, "belongs to rule 'color'");
-      }
-    }
   }
   return checked;
 }
@@ -155,10 +140,38 @@ function makeRequest(base, other, diffPath, options, extra = {}) {
   return { left, right, mask, diff, options: checked };
 }
 
+// What the caller asked of the library, in the library's own terms: the one
+// translation of the options, which both engines render.
+function settingsOf(request) {
+  const o = request.options;
+  const s = {};
+  if (o.threshold !== undefined) s.threshold = o.threshold;
+  // odiff counts anti-aliased pixels unless told `antialiasing: true`;
+  // vellaro-diff leaves them out unless told: only an explicit false counts them.
+  if (o.antialiasing === false) s.includeAntiAliased = true;
+  if (o.countMovedEdges) s.countMovedEdges = true;
+  if (o.failOnLayoutDiff) s.sameSize = true;
+  if (o.minPixels !== undefined) s.minPixels = o.minPixels;
+  if (o.gap !== undefined) s.gap = o.gap;
+  if (o.outputDiffMask) s.diffMask = true;
+  return s;
+}
+
+// Each setting as the command's option and as the library's option field
+// (vd_options_set). A setting that is true or false is a flag of the command.
+const SETTINGS = {
+  threshold: { option: '--threshold', field: FIELD.threshold },
+  includeAntiAliased: { option: '--include-aa', field: FIELD.includeAntiAliased },
+  countMovedEdges: { option: '--count-moved-edges', field: FIELD.countMovedEdges },
+  sameSize: { option: '--same-size', field: FIELD.sameSize },
+  minPixels: { option: '--min-pixels', field: FIELD.minPixels },
+  gap: { option: '--gap', field: FIELD.gap },
+  diffMask: { option: '--diff-mask', field: FIELD.diffMask },
+};
+
 // The request as the command's arguments: pictures given as bytes are
 // named "-" and sent after them, the mask's last.
 function commandArgs(request) {
-  const o = request.options;
   const args = [];
   const blobs = [];
   const input = (picture) => {
@@ -169,58 +182,25 @@ function commandArgs(request) {
     return picture.path;
   };
   args.push(input(request.left), input(request.right), '--json');
-  if (o.rule !== undefined) args.push('--rule', o.rule);
-  if (o.threshold !== undefined) args.push('--threshold', String(o.threshold));
-  // odiff counts anti-aliased pixels unless told `antialiasing: true`;
-  // vellaro-diff leaves them out unless told: only an explicit false counts them.
-  if (o.antialiasing === false) args.push('--include-aa');
-  if (o.countMovedEdges) args.push('--count-moved-edges');
-  for (const r of o.ignoreRegions || []) args.push('--ignore', r.join(','));
-  if (o.failOnLayoutDiff) args.push('--same-size');
-  if (o.minPixels !== undefined) args.push('--min-pixels', String(o.minPixels));
-  if (o.gap !== undefined) args.push('--gap', String(o.gap));
-  if (request.mask !== undefined) args.push('--mask', input(request.mask));
-  if (request.diff !== null) {
-    // The game's rule draws no difference picture: the left picture with
-    // its regions boxed stands in for it.
-    args.push(o.rule === 'assistant' ? '--annotate' : '--diff', request.diff.path);
+  for (const [name, value] of Object.entries(settingsOf(request))) {
+    const { option } = SETTINGS[name];
+    args.push(...(typeof value === 'boolean' ? [option] : [option, String(value)]));
   }
-  if (o.outputDiffMask) args.push('--diff-mask');
+  for (const r of request.options.ignoreRegions || []) args.push('--ignore', r.join(','));
+  if (request.mask !== undefined) args.push('--mask', input(request.mask));
+  if (request.diff !== null) args.push('--diff', request.diff.path);
   return { args, blobs };
 }
 
-// The request as the library's option fields (the WebAssembly module's
-// vd_options_set numbers), the same settings as commandArgs gives.
-const FIELD = {
-  rule: 1,
-  threshold: 2,
-  includeAntiAliased: 3,
-  countMovedEdges: 4,
-  gap: 5,
-  minPixels: 6,
-  sameSize: 7,
-  diffFormat: 8,
-  annotatedFormat: 9,
-  diffMask: 10,
-};
-const FORMAT = { png: 1, bmp: 2 };
-
+// The request as the library's option fields, [field, number] each, and
+// the rectangles left out (x, y, width, height each).
 function libraryFields(request) {
-  const o = request.options;
   const fields = [];
-  const set = (name, value) => fields.push([FIELD[name], value]);
-  if (o.rule === 'assistant') set('rule', 1);
-  if (o.threshold !== undefined) set('threshold', o.threshold);
-  if (o.antialiasing === false) set('includeAntiAliased', 1);
-  if (o.countMovedEdges) set('countMovedEdges', 1);
-  if (o.failOnLayoutDiff) set('sameSize', 1);
-  if (o.minPixels !== undefined) set('minPixels', o.minPixels);
-  if (o.gap !== undefined) set('gap', o.gap);
-  if (request.diff !== null) {
-    set(o.rule === 'assistant' ? 'annotatedFormat' : 'diffFormat', FORMAT[request.diff.format]);
+  for (const [name, value] of Object.entries(settingsOf(request))) {
+    fields.push([SETTINGS[name].field, Number(value)]);
   }
-  if (o.outputDiffMask) set('diffMask', 1);
-  return { fields, ignore: o.ignoreRegions || [] };
+  if (request.diff !== null) fields.push([FIELD.diffFormat, FORMAT[request.diff.format]]);
+  return { fields, ignore: request.options.ignoreRegions || [] };
 }
 
 module.exports = { makeRequest, commandArgs, libraryFields };

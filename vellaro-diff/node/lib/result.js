@@ -1,11 +1,7 @@
 'use strict';
-// What a comparison said (the command's exit status, its JSON line or its
-// one line of trouble) as the result odiff's callers know, with the
+// What a comparison said (its JSON, or the kind of trouble that stopped
+// it), from either engine, as the result odiff's callers know, with the
 // regions beside it.
-
-const fs = require('node:fs');
-
-const LAYOUT = /: size \d+ x \d+ differs from the left picture's \d+ x \d+$/;
 
 // The colour rule: pixels that differ in the common area, and every pixel
 // only one picture has, over the larger area of the two (odiff's count).
@@ -17,14 +13,8 @@ function colorCounts(json) {
   return { diffCount: json.differentPixels + onlyOne, whole, antiAliasedPixels: json.antiAliasedPixels };
 }
 
-// The game's rule: the regions' areas over the picture's.
-function assistantCounts(json) {
-  const diffCount = json.regions.reduce((sum, r) => sum + r.area, 0);
-  return { diffCount, whole: json.left.width * json.left.height, antiAliasedPixels: 0 };
-}
-
 function resultOf(json) {
-  const counts = json.rule === 'assistant' ? assistantCounts(json) : colorCounts(json);
+  const counts = colorCounts(json);
   if (!json.different) {
     return { match: true, diffCount: 0, diffPercentage: 0, antiAliasedPixels: counts.antiAliasedPixels, regions: [] };
   }
@@ -38,38 +28,36 @@ function resultOf(json) {
   };
 }
 
-function missing(file) {
-  try {
-    fs.statSync(file);
-    return false;
-  } catch (e) {
-    return e.code === 'ENOENT' || e.code === 'ENOTDIR';
+// The request's picture that trouble concerns ("left", "right", "mask" or
+// "output"), and the name the caller knows it by.
+function named(request, input) {
+  const picture = { left: request.left, right: request.right, mask: request.mask, output: request.diff }[input];
+  if (picture === undefined || picture === null) {
+    return null;
   }
+  return { picture, name: picture.bytes !== undefined ? `the ${input} picture's bytes` : picture.given };
 }
 
-// The result of `request` from the outcome { status, out, err }; throws
-// the trouble that is not a result.
+// The result of `request` from an engine's outcome: { status, json } for a
+// comparison made, { status: 2, trouble: { kind, message, input } } for one
+// that was not. The trouble that is not a result of odiff's is thrown, with
+// its kind and input on the error.
 function settle(request, outcome) {
-  if (outcome.status === 0 || outcome.status === 1) {
-    return resultOf(JSON.parse(outcome.out));
+  if (outcome.trouble === undefined) {
+    return resultOf(JSON.parse(outcome.json));
   }
-  // The command names files by the absolute paths it was given: the
-  // caller's own names read better.
-  let line = outcome.err.trim();
-  for (const named of [request.left, request.right, request.mask, request.diff]) {
-    if (named && named.path !== undefined) {
-      line = line.split(`: ${named.path}: `).join(`: ${named.given}: `);
-    }
-  }
-  if (request.options.failOnLayoutDiff && LAYOUT.test(line)) {
+  const { kind, message, input } = outcome.trouble;
+  const about = named(request, input);
+  if (kind === 'layout-diff') {
     return { match: false, reason: 'layout-diff' };
   }
-  for (const input of [request.left, request.right]) {
-    if (input.path !== undefined && missing(input.path)) {
-      return { match: false, reason: 'file-not-exists', file: input.given };
-    }
+  if (kind === 'file-not-exists' && (input === 'left' || input === 'right')) {
+    return { match: false, reason: 'file-not-exists', file: about.name };
   }
-  throw new Error(line || `vellaro-diff: the comparison ended with status ${outcome.status}`);
+  const error = new Error(`vellaro-diff: ${about ? `${about.name}: ` : ''}${message}`);
+  error.kind = kind;
+  error.input = input || null;
+  throw error;
 }
 
 module.exports = { settle };

@@ -1,0 +1,225 @@
+'use strict';
+// The WebAssembly engine's worker thread: the library's module, instantiated
+// here, compares one request after another as they come. The pictures' bytes
+// go into its memory, vd_compare_memory compares them, and the JSON or the
+// trouble and the picture asked for are read back. The module is a WASI
+// reactor that touches no file: the few WASI calls its C library makes are
+// answered here (no files, no environment, standard output to stderr).
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { parentPort, workerData } = require('node:worker_threads');
+const { INPUTS } = require('./contract');
+
+const ERRNO_BADF = 8;
+const ERRNO_NOSYS = 52;
+const ERRNO_NOTCAPABLE = 76;
+
+class ModuleExit extends Error {}
+
+function wasiImports(memory) {
+  const view = () => new DataView(memory().buffer);
+  return {
+    environ_sizes_get(countAt, sizeAt) {
+      view().setUint32(countAt, 0, true);
+      view().setUint32(sizeAt, 0, true);
+      return 0;
+    },
+    environ_get: () => 0,
+    fd_fdstat_get(fd, at) {
+      if (fd > 2) {
+        return ERRNO_BADF;
+      }
+      const v = view();
+      v.setUint8(at, 2); // a character device
+      v.setUint16(at + 2, 0, true);
+      v.setBigUint64(at + 8, 0xffffffffffffffffn, true);
+      v.setBigUint64(at + 16, 0xffffffffffffffffn, true);
+      return 0;
+    },
+    fd_fdstat_set_flags: () => ERRNO_NOSYS,
+    fd_prestat_get: () => ERRNO_BADF,
+    fd_prestat_dir_name: () => ERRNO_BADF,
+    fd_close: () => ERRNO_BADF,
+    fd_read: () => ERRNO_BADF,
+    fd_seek: () => ERRNO_BADF,
+    fd_write(fd, iovs, count, writtenAt) {
+      if (fd !== 1 && fd !== 2) {
+        return ERRNO_BADF;
+      }
+      const v = view();
+      let written = 0;
+      for (let i = 0; i < count; ++i) {
+        const at = v.getUint32(iovs + i * 8, true);
+        const size = v.getUint32(iovs + i * 8 + 4, true);
+        process.stderr.write(Buffer.from(memory().buffer, at, size));
+        written += size;
+      }
+      v.setUint32(writtenAt, written, true);
+      return 0;
+    },
+    path_open: () => ERRNO_NOTCAPABLE,
+    proc_exit(code) {
+      throw new ModuleExit(`vellaro-diff: the WebAssembly module exited with status ${code}`);
+    },
+  };
+}
+
+let instance = null;
+
+function moduleExports() {
+  if (instance === null) {
+    let memory = null;
+    instance = new WebAssembly.Instance(workerData.module, {
+      wasi_snapshot_preview1: wasiImports(() => memory),
+    });
+    memory = instance.exports.memory;
+    instance.exports._initialize();
+  }
+  return instance.exports;
+}
+
+function trouble(kind, input, message) {
+  return { status: 2, trouble: { kind, message, input } };
+}
+
+// Writes a picture beside its final name, then renames it there: a reader
+// never sees half a file, and trouble leaves the old one as it was.
+async function writeWhole(file, bytes) {
+  const temporary = path.join(path.dirname(file), `.${path.basename(file)}.${process.pid}.${Date.now()}.part`);
+  try {
+    await fs.promises.writeFile(temporary, bytes);
+    await fs.promises.rename(temporary, file);
+  } catch (error) {
+    await fs.promises.rm(temporary, { force: true }).catch(() => {});
+    throw error;
+  }
+}
+
+// A picture's bytes, or the trouble of reading its file, as the library
+// says it for the files it reads itself.
+async function readInput(picture, input) {
+  if (picture === undefined || picture.bytes !== undefined) {
+    return { bytes: picture && picture.bytes };
+  }
+  try {
+    return { bytes: await fs.promises.readFile(picture.path) };
+  } catch (error) {
+    if (error.code === 'ENOENT' || error.code === 'ENOTDIR') {
+      return { trouble: trouble('file-not-exists', input, 'No such file or directory') };
+    }
+    return { trouble: trouble('unreadable', input, error.message) };
+  }
+}
+
+function compareIn(e, job, [left, right, mask]) {
+  const held = [];
+  const copyIn = (bytes) => {
+    const at = e.malloc(Math.max(1, bytes.length)) >>> 0;
+    if (at === 0) {
+      throw new Error('out of memory');
+    }
+    held.push(at);
+    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
+    return at;
+  };
+  const options = e.vd_options_new() >>> 0;
+  let result = 0;
+  try {
+    if (options === 0) {
+      throw new Error('out of memory');
+    }
+    for (const [field, value] of job.fields) {
+      e.vd_options_set(options, field, value);
+    }
+    if (job.ignore.length > 0) {
+      e.vd_options_set_ignore(options, copyIn(new Uint8Array(Int32Array.from(job.ignore.flat()).buffer)), job.ignore.length);
+    }
+    if (mask !== undefined) {
+      e.vd_options_set_mask(options, copyIn(mask), mask.length);
+    }
+    result = e.vd_compare_memory(copyIn(left), left.length, copyIn(right), right.length, options) >>> 0;
+    if (result === 0) {
+      return { outcome: trouble('too-large', '', 'out of memory') };
+    }
+    return outcomeOf(e, job, result);
+  } finally {
+    if (result !== 0) {
+      e.vd_free_result(result);
+    }
+    if (options !== 0) {
+      e.vd_options_free(options);
+    }
+    for (const at of held) {
+      e.free(at);
+    }
+  }
+}
+
+function outcomeOf(e, job, result) {
+  const bytes = (at, size) => Buffer.from(new Uint8Array(e.memory.buffer, at, size));
+  const text = (at) => {
+    const memory = new Uint8Array(e.memory.buffer);
+    let end = at;
+    while (memory[end] !== 0) {
+      end += 1;
+    }
+    return Buffer.from(memory.subarray(at, end)).toString('utf8');
+  };
+  const status = e.vd_result_status(result);
+  if (status === 2) {
+    const kind = text(e.vd_trouble_name(e.vd_result_trouble_kind(result)) >>> 0);
+    const input = INPUTS[e.vd_result_trouble_input(result)] || '';
+    return { outcome: trouble(kind, input, text(e.vd_result_problem(result) >>> 0)) };
+  }
+  const json = bytes(e.vd_result_json(result) >>> 0, e.vd_result_json_size(result) >>> 0).toString('utf8');
+  const answer = { outcome: { status, json } };
+  if (job.diff !== null) {
+    answer.picture = bytes(e.vd_result_picture(result, 0) >>> 0, e.vd_result_picture_size(result, 0) >>> 0);
+  }
+  return answer;
+}
+
+async function compare(job) {
+  const inputs = [];
+  for (const [picture, input] of [
+    [job.left, 'left'],
+    [job.right, 'right'],
+    [job.mask, 'mask'],
+  ]) {
+    const read = await readInput(picture, input);
+    if (read.trouble !== undefined) {
+      return read.trouble;
+    }
+    inputs.push(read.bytes);
+  }
+  let answer;
+  try {
+    answer = compareIn(moduleExports(), job, inputs);
+  } catch (error) {
+    // A trap leaves the module's memory as it was mid-way: a new instance
+    // takes the next request.
+    instance = null;
+    throw error instanceof ModuleExit ? error : new Error(`vellaro-diff: the WebAssembly module failed: ${error.message}`);
+  }
+  if (answer.picture !== undefined) {
+    try {
+      await writeWhole(job.diff.path, answer.picture);
+    } catch {
+      return trouble('cannot-write', 'output', 'cannot write');
+    }
+  }
+  return answer.outcome;
+}
+
+// One request at a time, in the order they came.
+let queue = Promise.resolve();
+parentPort.on('message', ({ id, job }) => {
+  queue = queue.then(async () => {
+    try {
+      parentPort.postMessage({ id, outcome: await compare(job) });
+    } catch (error) {
+      parentPort.postMessage({ id, error: error.message });
+    }
+  });
+});
