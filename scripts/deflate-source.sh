@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fetches Debian's source of libdeflate, the version Debian's libdeflate-dev
 # has here, for the builds of vellaro-diff that Debian has no libdeflate for
-# (arm64, Windows, WebAssembly): apt checks it against Debian's signed
-# index. Unpacked with Debian's patches into DEST/libdeflate-VERSION; prints
+# (arm64, Windows, WebAssembly), from the archives this machine's apt is set
+# up with (scripts/deb-src-entries.py): apt checks it against Debian's
+# signed index. Unpacked with Debian's patches into DEST/libdeflate-VERSION; prints
 # that folder. Idempotent.
 #   deflate-source.sh DEST
 set -euo pipefail
@@ -16,13 +17,9 @@ if [ -f "$tree/.unpacked" ]; then
 fi
 state="$dest/apt"
 mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/sources"
-cat >"$state/sources/debian-src.sources" <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+# The source archives beside the binary ones apt already reads here, by
+# the same addresses and keys: whatever mirror or proxy this machine uses.
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/deb-src-entries.py" >"$state/sources/debian-src.sources"
 apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$state/sources"
      -o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache" -o APT::Sandbox::User=root)
 "${apt[@]}" update >/dev/null 2>&1
