@@ -151,7 +151,9 @@ run_diff_platform_tests() {
     done
     trap wine_session_stop EXIT
     wine_session_start "$BUILD/diff-win64" yes win64 || status=1
-    diff_platform_test "$ROOT" "$BUILD" win64 || status=1
+    # The program's output is held byte for byte against the Linux one's:
+    # Wine's own lines stay out of it.
+    WINEDEBUG=-all diff_platform_test "$ROOT" "$BUILD" win64 || status=1
     wine_session_stop
     trap - EXIT
     bash "$ROOT/tests/scripts/package-diff-test.sh" "$ROOT" "$release" || status=1

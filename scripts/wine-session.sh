@@ -34,7 +34,9 @@ wine_session_start() {
     else
         export VELLARO_WINE=/usr/lib/wine/wine64
     fi
-    export WINEDEBUG=-all
+    # Wine's error lines on (a program that fails says what Wine saw), its
+    # notes of what it does not implement off.
+    export WINEDEBUG=fixme-all
     export WINEPREFIX="$build_dir/wine-prefix"
     export VELLARO_URL_LOG="$build_dir/opened-urls.log"
     # Wine must not try to install Mono or Gecko on a fresh prefix.
