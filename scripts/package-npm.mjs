@@ -31,17 +31,6 @@ if (sorted(Object.entries(main.optionalDependencies || {})) !== sorted(wanted)) 
   fail(`the optionalDependencies must be exactly ${sorted(wanted)}`);
 }
 
-// The Node part of the README is the main package's page on npm.
-function packageReadme() {
-  const readme = readFileSync(path.join(source, 'README.md'), 'utf8');
-  const start = readme.indexOf('<!-- npm page -->');
-  const end = readme.indexOf('<!-- end of npm page -->');
-  if (start < 0 || end < start) {
-    fail('README.md has no part marked as the npm page');
-  }
-  return `# vellaro-diff\n${readme.slice(start + '<!-- npm page -->'.length, end).trim()}\n`;
-}
-
 const stage = mkdtempSync(path.join(tmpdir(), 'vellaro-npm-'));
 try {
   mkdirSync(out, { recursive: true });
@@ -49,11 +38,11 @@ try {
 
   const mainDir = path.join(stage, 'vellaro-diff');
   mkdirSync(path.join(mainDir, 'wasm'), { recursive: true });
-  for (const item of ['package.json', 'index.js', 'index.mjs', 'index.d.ts', 'lib', 'bin']) {
+  // vellaro-diff/node/README.md is the main package's page on npm, as it is.
+  for (const item of ['package.json', 'README.md', 'index.js', 'index.mjs', 'index.d.ts', 'lib', 'bin']) {
     cpSync(path.join(node, item), path.join(mainDir, item), { recursive: true });
   }
   cpSync(path.join(release, 'wasm', 'vellaro_diff.wasm'), path.join(mainDir, 'wasm', 'vellaro_diff.wasm'));
-  writeFileSync(path.join(mainDir, 'README.md'), packageReadme());
   folders.push(mainDir);
 
   for (const platform of PLATFORMS) {
