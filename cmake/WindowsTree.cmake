@@ -209,6 +209,12 @@ set_tests_properties(win.monkey PROPERTIES LABELS "wine;monkey" TIMEOUT ${VELLAR
 add_executable(pointer_size tests/win/PointerSize.cpp)
 set_target_properties(pointer_size PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The runner of every Windows test names a program that ended having
+# printed nothing, with its status and Wine's error lines.
+add_test(NAME win.silent_end COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/wine-run-test.sh ${CMAKE_SOURCE_DIR}
+         ${CMAKE_BINARY_DIR})
+set_tests_properties(win.silent_end PROPERTIES LABELS wine TIMEOUT 120)
+
 # The player's own file: the Release exe from the release zip, through the
 # end-to-end tests (./run.sh package makes the zip first).
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
