@@ -128,7 +128,7 @@ run_tests() {
 
     if [ "$arch" = win64 ]; then
         echo "== the 32-bit programs, the player's own file among them, in an emulated x86-64 guest"
-        run_guest_tests "release|monkey|soak|scale|monitors" || status=1
+        run_guest_tests "release|monkey|soak|scale|monitors|session" || status=1
         echo "== the guest from a checkout in the temporary folder and in the home folder"
         bash "$ROOT/tests/scripts/guest-anywhere-test.sh" "$ROOT" "$BUILD" "${TMPDIR:-/tmp}" "${HOME:-/root}" ||
             status=1

@@ -214,6 +214,12 @@ set_target_properties(pointer_size PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_B
 add_test(NAME win.silent_end COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/wine-run-test.sh ${CMAKE_SOURCE_DIR}
          ${CMAKE_BINARY_DIR})
 set_tests_properties(win.silent_end PROPERTIES LABELS wine TIMEOUT 120)
+# A session on a fresh prefix runs on its own wineserver (label session: a
+# fresh prefix takes a minute in the emulated guest, and the guest's session
+# is made by its own script).
+add_test(NAME win.fresh_session COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/wine-session-test.sh
+         ${CMAKE_SOURCE_DIR} ${VELLARO_WINE_ARCH})
+set_tests_properties(win.fresh_session PROPERTIES LABELS "wine;session" TIMEOUT 180)
 
 # The player's own file: the Release exe from the release zip, through the
 # end-to-end tests (./run.sh package makes the zip first).

@@ -63,9 +63,15 @@ wine_session_start() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         fresh=yes
         rm -rf "$WINEPREFIX"
+        # The server works in the prefix's folder: without it, it would not
+        # start, and the session would run on one that wineboot started,
+        # which ends 3 s after its last program (a program starting as it
+        # ends dies at once, having printed nothing).
+        mkdir -p "$WINEPREFIX"
     fi
     # Our own wineserver first, with no inherited pipes, so that nothing that
     # captures our output waits for it.
+    # (It exits 2 when one runs for the prefix already: that one serves.)
     wineserver -p10 </dev/null >/dev/null 2>&1 || true
     VELLARO_WINESERVER_STARTED=yes
     if [ "$fresh" = yes ]; then
