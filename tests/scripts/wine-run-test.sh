@@ -11,9 +11,10 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/vellaro-wine-run-test.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 failures=0
 
+# Case aside: the 32-bit build names its imports in capitals (COMCTL32.DLL).
 expect() {
     local what="$1" file="$2" pattern="$3"
-    if ! grep -q -- "$pattern" "$file"; then
+    if ! grep -qi -- "$pattern" "$file"; then
         echo "wine-run-test: $what: no line matching '$pattern' in:" >&2
         cat "$file" >&2
         failures=$((failures + 1))
