@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-
 #include <string>
 
 #include "controls/ControlLayout.h"
@@ -466,9 +465,8 @@ std::string CIconButton::WindowText() const
     return caption;
 }
 
-void CIconButton::DrawIcon(HDC dc, const RECT& item, const ImageSlot& slot, bool pressed)
+void CIconButton::DrawIcon(HDC dc, const RECT& item, const ImageSlot& slot, bool pressed, bool hasCaption)
 {
-    const bool hasCaption = ::GetWindowTextLengthA(m_hWnd) > 0;
     const IconPlacement place = PlaceIcon(ToPixelRect(item), slot.cx, slot.cy, hasCaption, pressed);
     ::DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(slot.hIcon.get()), 0, place.image.left,
                  place.image.top, place.image.right - place.image.left, place.image.bottom - place.image.top,
@@ -493,10 +491,10 @@ void CIconButton::DrawItem(const DRAWITEMSTRUCT* item)
     // button's stay where they are.
     const bool pressed = !m_bCheckStyle && m_bDown;
     const ImageSlot* slot = ShownSlot();
-    if (slot != nullptr) {
-        DrawIcon(dc, rc, *slot, pressed);
-    }
     const std::string caption = WindowText();
+    if (slot != nullptr) {
+        DrawIcon(dc, rc, *slot, pressed, !caption.empty());
+    }
     if (caption.empty()) {
         return;
     }

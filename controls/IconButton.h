@@ -94,7 +94,7 @@ private:
     // and the one it shows at rest; null without icons.
     const ImageSlot* ShownSlot() const;
     const ImageSlot* RestSlot() const;
-    void DrawIcon(HDC dc, const RECT& item, const ImageSlot& slot, bool pressed);
+    void DrawIcon(HDC dc, const RECT& item, const ImageSlot& slot, bool pressed, bool hasCaption);
     std::string WindowText() const;
     // Where `caption` goes in `item` with `slot`'s icon beside it (one pixel
     // down and right while pressed) and the rectangle its words take there,

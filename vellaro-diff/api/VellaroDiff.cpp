@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "vellaro-diff/compare/AssistantRule.h"
-#include "vellaro-diff/io/Threads.h"
 #include "vellaro-diff/compare/ColorRule.h"
 #include "vellaro-diff/compare/DiffPicture.h"
 #include "vellaro-diff/compare/JsonReport.h"
 #include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/PictureFile.h"
 #include "vellaro-diff/io/PngWriter.h"
+#include "vellaro-diff/io/Threads.h"
 
 namespace {
 

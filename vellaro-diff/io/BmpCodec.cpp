@@ -67,14 +67,13 @@ bool ParseHeaders(const uint8_t* file, size_t size, BmpLayout* layout, Problem* 
     layout->bits = bits;
     layout->offset = ReadU32LE(file + 10);
     layout->stride = RowStride(width, bits);
-    const std::string sides = SizeText(layout->width, layout->height);
-    if (!PictureSizeAllowed(layout->width, layout->height)) {
-        return problem->Say(TroubleKind::kTooLarge, "picture too large (" + sides + ", at most " +
-                                                        std::to_string(kMaxPictureSide) + " on a side)");
+    if (!PictureSizeAllowed(layout->width, layout->height, problem)) {
+        return false;
     }
     if (layout->stride * static_cast<uint64_t>(layout->height) > kMaxBmpPixelBytes) {
-        return problem->Say(TroubleKind::kTooLarge,
-                            "picture too large (" + sides + ", a BMP holds at most 256 MB)");
+        return problem->Say(TroubleKind::kTooLarge, "picture too large (" +
+                                                        SizeText(layout->width, layout->height) +
+                                                        ", a BMP holds at most 256 MB)");
     }
     if (layout->offset < kFileHeaderSize + infoSize ||
         layout->offset + layout->stride * static_cast<uint64_t>(layout->height) > size) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "vellaro-diff/io/PixelBytes.h"
+#include "vellaro-diff/io/Problem.h"
 
 // Largest side a picture may have, whatever the file.
 constexpr int32_t kMaxPictureSide = 16384;
@@ -26,10 +27,16 @@ struct Picture {
     bool Empty() const { return width == 0 || height == 0; }
 };
 
-// True for sizes a picture may have: both sides from 1 to kMaxPictureSide.
-inline bool PictureSizeAllowed(int64_t width, int64_t height)
+// True for sizes a picture may have: both sides from 1 to kMaxPictureSide;
+// else false, with the reader's too-large problem.
+inline bool PictureSizeAllowed(int64_t width, int64_t height, Problem* problem)
 {
-    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+    if (width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide) {
+        return true;
+    }
+    return problem->Say(TroubleKind::kTooLarge, "picture too large (" + SizeText(width, height) +
+                                                    ", at most " + std::to_string(kMaxPictureSide) +
+                                                    " on a side)");
 }
 
 // A packed picture of `width` x `height`, allocated and not yet filled.

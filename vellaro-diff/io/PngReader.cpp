@@ -114,12 +114,7 @@ bool ChunkReader::Header(const uint8_t* data, uint32_t size, PngHeader* h, Probl
         return Fail(problem, "unknown compression, filter or interlace method");
     }
     h->interlaced = data[12] == 1;
-    if (!PictureSizeAllowed(h->width, h->height)) {
-        return problem->Say(TroubleKind::kTooLarge, "picture too large (" + SizeText(h->width, h->height) +
-                                                        ", at most " + std::to_string(kMaxPictureSide) +
-                                                        " on a side)");
-    }
-    return true;
+    return PictureSizeAllowed(h->width, h->height, problem);
 }
 
 bool ChunkReader::Palette(const uint8_t* data, uint32_t size, PngHeader* h, Problem* problem)

@@ -28,14 +28,14 @@ function resultOf(json) {
   };
 }
 
-// The request's picture that trouble concerns ("left", "right", "mask" or
-// "output"), and the name the caller knows it by.
-function named(request, input) {
+// The name the caller knows the picture by that trouble concerns ("left",
+// "right", "mask" or "output"), or null for the request as a whole.
+function nameOf(request, input) {
   const picture = { left: request.left, right: request.right, mask: request.mask, output: request.diff }[input];
   if (picture === undefined || picture === null) {
     return null;
   }
-  return { picture, name: picture.bytes !== undefined ? `the ${input} picture's bytes` : picture.given };
+  return picture.bytes !== undefined ? `the ${input} picture's bytes` : picture.given;
 }
 
 // The result of `request` from an engine's outcome: { status, json } for a
@@ -47,14 +47,14 @@ function settle(request, outcome) {
     return resultOf(JSON.parse(outcome.json));
   }
   const { kind, message, input } = outcome.trouble;
-  const about = named(request, input);
+  const name = nameOf(request, input);
   if (kind === 'layout-diff') {
     return { match: false, reason: 'layout-diff' };
   }
   if (kind === 'file-not-exists' && (input === 'left' || input === 'right')) {
-    return { match: false, reason: 'file-not-exists', file: about.name };
+    return { match: false, reason: 'file-not-exists', file: name };
   }
-  const error = new Error(`vellaro-diff: ${about ? `${about.name}: ` : ''}${message}`);
+  const error = new Error(`vellaro-diff: ${name ? `${name}: ` : ''}${message}`);
   error.kind = kind;
   error.input = input || null;
   throw error;
