@@ -108,7 +108,8 @@ if(VELLARO_WASM)
       vd_reads_png vd_options_new vd_options_free vd_options_set vd_options_set_ignore vd_options_set_mask
       vd_result_status vd_result_trouble_input vd_result_trouble_kind vd_trouble_name vd_result_problem
       vd_result_json vd_result_json_size
-      vd_result_picture vd_result_picture_size malloc free)
+      vd_result_picture vd_result_picture_size vd_compare_rgba_pair vd_result_diff_width vd_result_diff_height
+      malloc free)
   list(TRANSFORM VELLARO_WASM_EXPORTS PREPEND "-Wl,--export=")
   # A library module: its memory grows as pictures need (the host reads the
   # memory afresh after every call).

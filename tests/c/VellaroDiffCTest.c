@@ -294,6 +294,94 @@ static void options_and_sizes(void)
     free(wider.data);
 }
 
+/* grey_bmp's picture as decoded RGBA pixels, each row `pad` bytes longer
+ * than its pixels. */
+static unsigned char* grey_rgba(int width, int height, size_t pad, int grey, int bx, int by, int bw, int bh,
+                                int block)
+{
+    const size_t stride = (size_t)width * 4 + pad;
+    unsigned char* p = malloc(stride * (size_t)height);
+    memset(p, 0x5a, stride * (size_t)height); /* padding that is no pixel */
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int inside = x >= bx && x < bx + bw && y >= by && y < by + bh;
+            unsigned char* px = p + stride * (size_t)y + 4 * (size_t)x;
+            memset(px, inside ? block : grey, 3);
+            px[3] = 255;
+        }
+    }
+    return p;
+}
+
+/* Decoded pixels give what their encoded files give, padded rows or not,
+ * and the difference picture comes back as pixels when asked. */
+static void decoded_pixels(void)
+{
+    Bmp leftFile = grey_bmp(40, 30, 200, 0, 0, 0, 0, 0);
+    Bmp rightFile = grey_bmp(40, 30, 200, 10, 12, 5, 4, 20);
+    unsigned char* leftPixels = grey_rgba(40, 30, 0, 200, 0, 0, 0, 0, 0);
+    unsigned char* rightPixels = grey_rgba(40, 30, 12, 200, 10, 12, 5, 4, 20);
+    const vd_rgba left = {leftPixels, 40, 30, 0};
+    const vd_rgba right = {rightPixels, 40, 30, 40 * 4 + 12};
+    vd_result* encoded =
+        vd_compare_memory(leftFile.data, leftFile.size, rightFile.data, rightFile.size, NULL);
+    vd_result* r = vd_compare_rgba(&left, &right, NULL);
+    CHECK(r != NULL && encoded != NULL && r->status == VD_DIFFERENT && r->different_pixels == 20);
+    CHECK(r != NULL && encoded != NULL && strcmp(r->json, encoded->json) == 0);
+    CHECK(r != NULL && r->diff.data == NULL && r->diff_width == 0);
+    vd_free_result(r);
+    vd_free_result(encoded);
+
+    /* The difference picture as pixels: the changed block dark and opaque;
+     * in the mask style everything else is see-through. */
+    vd_options o;
+    vd_default_options(&o);
+    o.diff_format = VD_FORMAT_RGBA;
+    for (int mask = 0; mask <= 1; ++mask) {
+        o.diff_mask = mask;
+        r = vd_compare_rgba(&left, &right, &o);
+        CHECK(r != NULL && r->status == VD_DIFFERENT && r->diff_width == 40 && r->diff_height == 30);
+        CHECK(r != NULL && r->diff.data != NULL && r->diff.size == 40 * 30 * 4);
+        if (r != NULL && r->diff.size == 40 * 30 * 4) {
+            const unsigned char* changed = r->diff.data + (13 * 40 + 11) * 4;
+            const unsigned char* same = r->diff.data + (2 * 40 + 2) * 4;
+            CHECK(changed[3] == 255 && changed[0] != same[0]);
+            CHECK(same[3] == (mask ? 0 : 255));
+        }
+        vd_free_result(r);
+    }
+
+    /* What no picture is: each named, and the game's rule reads files. */
+    const vd_rgba none = {NULL, 40, 30, 0};
+    const vd_rgba empty = {leftPixels, 0, 30, 0};
+    const vd_rgba crowded = {leftPixels, 40, 30, 40 * 4 - 1};
+    const vd_rgba huge = {leftPixels, VD_MAX_SIDE + 1, 1, 0};
+    const struct {
+        const vd_rgba* left;
+        const vd_rgba* right;
+        int rule, input, kind;
+    } troubles[] = {
+        {&none, &right, VD_RULE_COLOR, VD_INPUT_LEFT, VD_TROUBLE_BAD_ARGUMENT},
+        {&left, &empty, VD_RULE_COLOR, VD_INPUT_RIGHT, VD_TROUBLE_BAD_ARGUMENT},
+        {&left, &crowded, VD_RULE_COLOR, VD_INPUT_RIGHT, VD_TROUBLE_BAD_ARGUMENT},
+        {&huge, &right, VD_RULE_COLOR, VD_INPUT_LEFT, VD_TROUBLE_TOO_LARGE},
+        {&left, NULL, VD_RULE_COLOR, VD_INPUT_NONE, VD_TROUBLE_BAD_ARGUMENT},
+        {&left, &right, VD_RULE_ASSISTANT, VD_INPUT_NONE, VD_TROUBLE_BAD_ARGUMENT},
+    };
+    for (size_t i = 0; i < sizeof(troubles) / sizeof(troubles[0]); ++i) {
+        vd_default_options(&o);
+        o.rule = troubles[i].rule;
+        r = vd_compare_rgba(troubles[i].left, troubles[i].right, &o);
+        CHECK(r != NULL && r->status == VD_TROUBLE && r->problem != NULL);
+        CHECK(r != NULL && r->trouble_input == troubles[i].input && r->trouble_kind == troubles[i].kind);
+        vd_free_result(r);
+    }
+    free(leftPixels);
+    free(rightPixels);
+    free(leftFile.data);
+    free(rightFile.data);
+}
+
 int main(void)
 {
     defaults_and_version();
@@ -303,6 +391,7 @@ int main(void)
     pair_as_files();
     game_rule();
     options_and_sizes();
+    decoded_pixels();
     if (failures == 0) {
         printf("vellaro-diff %s: the C interface's cases passed\n", vd_version());
     }

@@ -49,16 +49,26 @@ struct OwnedResult : vd_result {
     std::vector<uint8_t> pictures[5];
 };
 
-// One input: a file, or encoded bytes in memory.
+// One input: a file, encoded bytes in memory, or decoded pixels.
 struct Source {
     const char* path = nullptr;
     const void* data = nullptr;
     size_t size = 0;
+    const vd_rgba* rgba = nullptr;
 
-    bool Given() const { return path != nullptr || data != nullptr; }
-    uint64_t Bytes() const { return path != nullptr ? FileSize(path) : size; }
+    bool Given() const { return path != nullptr || data != nullptr || rgba != nullptr; }
+    uint64_t Bytes() const
+    {
+        return path != nullptr ? FileSize(path)
+               : rgba != nullptr
+                   ? 4 * static_cast<uint64_t>(std::max(rgba->width, 0)) * std::max(rgba->height, 0)
+                   : size;
+    }
     bool Load(Picture* picture, Problem* problem, InflateTurn* turn = nullptr) const
     {
+        if (rgba != nullptr) {
+            return CopyRgbaPicture(rgba->data, rgba->width, rgba->height, rgba->stride, picture, problem);
+        }
         return path != nullptr ? LoadPicture(path, picture, problem, turn)
                                : DecodePicture(static_cast<const uint8_t*>(data), size, picture, problem);
     }
@@ -227,6 +237,12 @@ bool FormatAllowed(int format, bool grey)
            (grey ? format == VD_FORMAT_PGM : format == VD_FORMAT_BMP);
 }
 
+// The difference picture may also come undecoded.
+bool DiffFormatAllowed(int format)
+{
+    return format == VD_FORMAT_RGBA || FormatAllowed(format, false);
+}
+
 PictureFormat FormatOf(int format)
 {
     return format == VD_FORMAT_PNG   ? PictureFormat::kPng
@@ -295,11 +311,19 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
         IndexedPicture diff = DiffPicture(pictures.left, pictures.right, result.comparison, threads,
                                           o.diff_mask != 0 ? DiffStyle::kMask : DiffStyle::kWashedOut);
         pictures.right = Picture();
+        r->diff_width = diff.width;
+        r->diff_height = diff.height;
         std::vector<uint8_t> bytes;
-        const bool encoded = o.diff_format == VD_FORMAT_PNG
-                                 ? EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette,
-                                                    diff.colors, &bytes, threads, diff.clear)
-                                 : EncodePicture(PictureOfIndexed(diff), PictureFormat::kBmp, &bytes);
+        bool encoded = true;
+        if (o.diff_format == VD_FORMAT_PNG) {
+            encoded = EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette, diff.colors,
+                                       &bytes, threads, diff.clear);
+        } else if (o.diff_format == VD_FORMAT_RGBA) {
+            const Picture rgba = PictureOfIndexed(diff, ClearPixels::kSeeThrough);
+            bytes.assign(rgba.storage.begin(), rgba.storage.end());
+        } else {
+            encoded = EncodePicture(PictureOfIndexed(diff), PictureFormat::kBmp, &bytes);
+        }
         if (!encoded || !Keep(r, &r->diff, std::move(bytes))) {
             return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite,
                            "cannot encode the difference picture");
@@ -363,7 +387,7 @@ bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
         *problem = "ignored rectangles are counted but not given";
     } else if (color && !in.right.Given()) {
         *problem = "the colour rule compares two pictures";
-    } else if (!FormatAllowed(o.diff_format, false) || !FormatAllowed(o.annotated_format, false) ||
+    } else if (!DiffFormatAllowed(o.diff_format) || !FormatAllowed(o.annotated_format, false) ||
                !FormatAllowed(o.overlay_format, false) || !FormatAllowed(o.marks_format, true) ||
                !FormatAllowed(o.diffmap_format, true)) {
         *problem = "a picture is asked for in a form it does not have";
@@ -373,6 +397,8 @@ bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
         *problem = "the mask style is the difference picture's, and none is asked for";
     } else if (!color && (o.diff_format || in.mask.Given())) {
         *problem = "the difference picture and the mask belong to the colour rule";
+    } else if (!color && in.left.rgba != nullptr) {
+        *problem = "the game's rule reads picture files, not decoded pixels";
     } else if (!DeflateAvailable() &&
                (o.diff_format == VD_FORMAT_PNG || o.annotated_format == VD_FORMAT_PNG ||
                 o.marks_format == VD_FORMAT_PNG || o.diffmap_format == VD_FORMAT_PNG ||
@@ -482,6 +508,14 @@ vd_result* vd_compare_memory(const void* left, size_t left_size, const void* rig
     in.left.size = left_size;
     in.right.data = right;
     in.right.size = right_size;
+    return Guarded(in.WithMaskOf(options), options);
+}
+
+vd_result* vd_compare_rgba(const vd_rgba* left, const vd_rgba* right, const vd_options* options)
+{
+    Inputs in;
+    in.left.rgba = left;
+    in.right.rgba = right;
     return Guarded(in.WithMaskOf(options), options);
 }
 

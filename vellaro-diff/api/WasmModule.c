@@ -140,3 +140,23 @@ size_t vd_result_picture_size(const vd_result* r, int which)
     const vd_bytes* b = picture(r, which);
     return b != NULL ? b->size : 0;
 }
+
+/* vd_compare_rgba with each picture as its pixels (rows packed) and size. */
+vd_result* vd_compare_rgba_pair(const uint8_t* left, int32_t left_width, int32_t left_height,
+                                const uint8_t* right, int32_t right_width, int32_t right_height,
+                                const vd_options* o)
+{
+    const vd_rgba l = {left, left_width, left_height, 0};
+    const vd_rgba r = {right, right_width, right_height, 0};
+    return vd_compare_rgba(&l, &r, o);
+}
+
+int32_t vd_result_diff_width(const vd_result* r)
+{
+    return r->diff_width;
+}
+
+int32_t vd_result_diff_height(const vd_result* r)
+{
+    return r->diff_height;
+}

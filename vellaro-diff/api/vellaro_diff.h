@@ -55,9 +55,11 @@ enum {
  * picture without a right one is a capture of the whole game window. */
 enum { VD_RULE_COLOR = 0, VD_RULE_ASSISTANT = 1 };
 
-/* The form of a picture asked for: none, PNG, 24-bit BMP (colour pictures)
- * or PGM (the game's rule's grey planes). */
-enum { VD_FORMAT_NONE = 0, VD_FORMAT_PNG = 1, VD_FORMAT_BMP = 2, VD_FORMAT_PGM = 3 };
+/* The form of a picture asked for: none, PNG, 24-bit BMP (colour pictures),
+ * PGM (the game's rule's grey planes) or, for the difference picture alone,
+ * undecoded RGBA: diff_width x diff_height pixels of 4 bytes, rows packed,
+ * alpha 0 where the mask style leaves it see-through. */
+enum { VD_FORMAT_NONE = 0, VD_FORMAT_PNG = 1, VD_FORMAT_BMP = 2, VD_FORMAT_PGM = 3, VD_FORMAT_RGBA = 4 };
 
 /* Which input a problem is with. */
 enum { VD_INPUT_NONE = 0, VD_INPUT_LEFT = 1, VD_INPUT_RIGHT = 2, VD_INPUT_MASK = 3 };
@@ -69,6 +71,15 @@ enum { VD_CHANGED = 0, VD_ONLY_LEFT = 1, VD_ONLY_RIGHT = 2 };
 typedef struct vd_rect {
     int32_t x, y, width, height;
 } vd_rect;
+
+/* A decoded picture: `height` rows of `width` pixels, each 4 bytes of red,
+ * green, blue and alpha (as a browser's ImageData holds them); rows are
+ * `stride` bytes apart, 0 meaning packed (width * 4). */
+typedef struct vd_rgba {
+    const uint8_t* data;
+    int32_t width, height;
+    size_t stride;
+} vd_rgba;
 
 typedef struct vd_options {
     uint32_t size;            /* sizeof(vd_options), set by vd_default_options */
@@ -122,7 +133,8 @@ typedef struct vd_result {
     const char* json; /* the whole result, one line, as the command's --json */
     size_t json_size;
     vd_bytes diff, annotated, marks, diffmap, overlay;
-    int trouble_kind; /* with VD_TROUBLE: VD_TROUBLE_*; else VD_TROUBLE_NONE */
+    int trouble_kind;                /* with VD_TROUBLE: VD_TROUBLE_*; else VD_TROUBLE_NONE */
+    int32_t diff_width, diff_height; /* the difference picture's size, when one was drawn */
 } vd_result;
 
 /* The defaults, with options->size set. */
@@ -136,6 +148,11 @@ vd_result* vd_compare_files(const char* left, const char* right, const vd_option
 /* The same for encoded pictures in memory (`right` NULL for a capture). */
 vd_result* vd_compare_memory(const void* left, size_t left_size, const void* right, size_t right_size,
                              const vd_options* options);
+
+/* The same for decoded pictures, as test runners and browsers hold them
+ * (the colour rule; the masks stay encoded). The pixels are read during the
+ * call only. */
+vd_result* vd_compare_rgba(const vd_rgba* left, const vd_rgba* right, const vd_options* options);
 
 void vd_free_result(vd_result* result);
 

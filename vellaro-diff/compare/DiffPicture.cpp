@@ -243,8 +243,9 @@ IndexedPicture DiffPicture(const Picture& left, const Picture& right, const Colo
     return picture;
 }
 
-Picture PictureOfIndexed(const IndexedPicture& indexed)
+Picture PictureOfIndexed(const IndexedPicture& indexed, ClearPixels clear)
 {
+    const int seeThrough = clear == ClearPixels::kSeeThrough ? indexed.clear : -1;
     Picture p = NewPicture(indexed.width, indexed.height);
     const size_t width = static_cast<size_t>(indexed.width);
     for (int32_t y = 0; y < indexed.height; ++y) {
@@ -255,7 +256,7 @@ Picture PictureOfIndexed(const IndexedPicture& indexed)
             out[0] = c[0];
             out[1] = c[1];
             out[2] = c[2];
-            out[3] = 255;
+            out[3] = row[x] == seeThrough ? 0 : 255;
         }
     }
     return p;

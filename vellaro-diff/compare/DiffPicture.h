@@ -36,9 +36,13 @@ enum class DiffStyle { kWashedOut, kMask };
 IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
                            int threads, DiffStyle style = DiffStyle::kWashedOut);
 
+// What the see-through palette entry becomes in an RGBA picture: white,
+// for the file kinds without alpha, or alpha 0.
+enum class ClearPixels { kWhite, kSeeThrough };
+
 // The palette picture as an RGBA picture, for the file kinds without a
-// palette (the see-through entry comes out white).
-Picture PictureOfIndexed(const IndexedPicture& indexed);
+// palette and for callers that take pixels.
+Picture PictureOfIndexed(const IndexedPicture& indexed, ClearPixels clear = ClearPixels::kWhite);
 
 // The left picture as the colour rule sees it (laid over white), with each
 // region boxed, ranked and its click point marked.

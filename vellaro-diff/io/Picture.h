@@ -41,3 +41,8 @@ inline bool PictureSizeAllowed(int64_t width, int64_t height, Problem* problem)
 
 // A packed picture of `width` x `height`, allocated and not yet filled.
 Picture NewPicture(int32_t width, int32_t height);
+
+// A copy of decoded RGBA pixels, rows `stride` bytes apart (0: packed);
+// false with the problem for sizes no picture has or no pixels.
+bool CopyRgbaPicture(const uint8_t* data, int64_t width, int64_t height, size_t stride, Picture* picture,
+                     Problem* problem);

@@ -110,6 +110,28 @@ export declare function compare(
 ): Promise<VellaroDiffResult>;
 export declare function compare(base: Picture, compare: Picture, options?: VellaroDiffOptions): Promise<VellaroDiffResult>;
 
+/** A decoded picture: `data` holds width x height RGBA pixels, rows packed. */
+export interface RgbaPicture {
+  width: number;
+  height: number;
+  data: Uint8Array | Uint8ClampedArray;
+}
+
+export interface PixelOptions extends VellaroDiffOptions {
+  /** Return the difference picture as pixels, in `diff` (false). */
+  diff?: boolean;
+}
+
+export type PixelResult = VellaroDiffResult & { diff?: { width: number; height: number; data: Uint8Array } };
+
+/**
+ * Compares two decoded pictures in this process (in WebAssembly), without
+ * encoding them again. Sizes that differ compare the common part, as
+ * compare() does; `failOnLayoutDiff` resolves them as "layout-diff". A bad
+ * argument rejects with a TypeError naming it.
+ */
+export declare function comparePixels(base: RgbaPicture, compare: RgbaPicture, options?: PixelOptions): Promise<PixelResult>;
+
 /**
  * One process (or one WebAssembly module) for many comparisons. It starts
  * with the first one and does not keep node running while idle.

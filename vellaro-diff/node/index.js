@@ -3,10 +3,10 @@
 // odiff's callers know it, and VellaroDiffServer, which keeps one process
 // (or one WebAssembly module) for many comparisons.
 
-const { chooseEngine, VERSION } = require('./lib/choice');
+const { chooseEngine, wasmEngine, VERSION } = require('./lib/choice');
 const { NativeEngine } = require('./lib/native');
 const { WasmEngine } = require('./lib/wasm');
-const { makeRequest } = require('./lib/request');
+const { makeRequest, makePixelRequest } = require('./lib/request');
 const { settle } = require('./lib/result');
 
 // Both engines take a request and give an outcome the same way:
@@ -19,6 +19,13 @@ function engineFor(choice) {
 // holds no state between comparisons, and an idle one lets node end.
 let sharedWasm = null;
 
+function sharedWasmEngine(choice) {
+  if (sharedWasm === null || sharedWasm.file !== choice.file) {
+    sharedWasm = engineFor(choice);
+  }
+  return sharedWasm;
+}
+
 /**
  * Compares two pictures (paths or Buffers of PNG or BMP files) and, with
  * diffPath, writes the difference picture there. Resolves with
@@ -28,16 +35,24 @@ async function compare(base, other, diffPath, options) {
   const request = makeRequest(base, other, diffPath, options);
   const choice = chooseEngine();
   if (choice.kind === 'wasm') {
-    if (sharedWasm === null || sharedWasm.file !== choice.file) {
-      sharedWasm = engineFor(choice);
-    }
-    return settle(request, await sharedWasm.run(request));
+    return settle(request, await sharedWasmEngine(choice).run(request));
   }
   // One process for this comparison alone: it ends once it has answered.
   const engine = engineFor(choice);
   const outcome = engine.run(request);
   engine.close();
   return settle(request, await outcome);
+}
+
+/**
+ * Compares two decoded pictures, { width, height, data } with data their
+ * RGBA bytes (as ImageData and test runners hold them), in this process:
+ * pixels that are already in memory are not encoded again. With
+ * `diff: true` the result carries the difference picture as pixels.
+ */
+async function comparePixels(base, other, options) {
+  const request = makePixelRequest(base, other, options);
+  return settle(request, await sharedWasmEngine(wasmEngine()).run(request));
 }
 
 const SERVER_OPTIONS = {
@@ -115,4 +130,4 @@ function engineInfo() {
   return chooseEngine();
 }
 
-module.exports = { compare, VellaroDiffServer, engineInfo, version: VERSION };
+module.exports = { compare, comparePixels, VellaroDiffServer, engineInfo, version: VERSION };

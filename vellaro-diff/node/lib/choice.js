@@ -99,4 +99,4 @@ function chooseEngine(env = process.env) {
   return wasmEngine();
 }
 
-module.exports = { chooseEngine, platformProgram, SetupError, VERSION };
+module.exports = { chooseEngine, wasmEngine, platformProgram, SetupError, VERSION };

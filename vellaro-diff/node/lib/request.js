@@ -25,6 +25,24 @@ function pictureInput(name, value) {
   throw bad(name, 'must be a file path or a Buffer');
 }
 
+// A decoded picture: { width, height, data } with data the RGBA bytes,
+// rows packed (as ImageData and test runners hold them).
+function pixelsInput(name, value) {
+  if (value === null || typeof value !== 'object') {
+    throw bad(name, 'must be { width, height, data } of RGBA pixels');
+  }
+  const width = wholeNumber(`${name}.width`, value.width, 1, MAX.side);
+  const height = wholeNumber(`${name}.height`, value.height, 1, MAX.side);
+  const { data } = value;
+  if (!(data instanceof Uint8Array || data instanceof Uint8ClampedArray)) {
+    throw bad(`${name}.data`, 'must be a Uint8Array or Uint8ClampedArray');
+  }
+  if (data.length !== width * height * 4) {
+    throw bad(`${name}.data`, `holds ${data.length} bytes, not width x height x 4 = ${width * height * 4}`);
+  }
+  return { given: name, rgba: { width, height, data } };
+}
+
 function wholeNumber(name, value, least, most) {
   if (!Number.isSafeInteger(value) || value < least || value > most) {
     throw bad(name, `must be a whole number from ${least} to ${most}`);
@@ -140,6 +158,22 @@ function makeRequest(base, other, diffPath, options, extra = {}) {
   return { left, right, mask, diff, options: checked };
 }
 
+const PIXEL_OPTIONS = { diff: { check: boolean } };
+
+// Checks comparePixels(base, compare, options?) and makes its request: the
+// difference picture, asked for with `diff: true`, comes back as pixels.
+function makePixelRequest(base, other, options) {
+  const left = pixelsInput('base', base);
+  const right = pixelsInput('compare', other);
+  const checked = checkedOptions(options, PIXEL_OPTIONS);
+  const diff = checked.diff ? { format: 'rgba' } : null;
+  delete checked.diff;
+  if (checked.outputDiffMask && diff === null) {
+    throw bad('options.outputDiffMask', 'asks for the difference picture, and diff is not true');
+  }
+  return { left, right, mask: checked.mask, diff, options: checked };
+}
+
 // What the caller asked of the library, in the library's own terms: the one
 // translation of the options, which both engines render.
 function settingsOf(request) {
@@ -203,4 +237,4 @@ function libraryFields(request) {
   return { fields, ignore: request.options.ignoreRegions || [] };
 }
 
-module.exports = { makeRequest, commandArgs, libraryFields };
+module.exports = { makeRequest, makePixelRequest, commandArgs, libraryFields };

@@ -35,6 +35,9 @@ function nameOf(request, input) {
   if (picture === undefined || picture === null) {
     return null;
   }
+  if (picture.rgba !== undefined) {
+    return `the ${input} picture's pixels`;
+  }
   return picture.bytes !== undefined ? `the ${input} picture's bytes` : picture.given;
 }
 
@@ -44,7 +47,11 @@ function nameOf(request, input) {
 // its kind and input on the error.
 function settle(request, outcome) {
   if (outcome.trouble === undefined) {
-    return resultOf(JSON.parse(outcome.json));
+    const result = resultOf(JSON.parse(outcome.json));
+    if (outcome.diff !== undefined) {
+      result.diff = outcome.diff;
+    }
+    return result;
   }
   const { kind, message, input } = outcome.trouble;
   const name = nameOf(request, input);

@@ -99,6 +99,9 @@ async function writeWhole(file, bytes) {
 // A picture's bytes, or the trouble of reading its file, as the library
 // says it for the files it reads itself.
 async function readInput(picture, input) {
+  if (picture !== undefined && picture.rgba !== undefined) {
+    return { bytes: picture.rgba.data, rgba: picture.rgba };
+  }
   if (picture === undefined || picture.bytes !== undefined) {
     return { bytes: picture && picture.bytes };
   }
@@ -112,7 +115,8 @@ async function readInput(picture, input) {
   }
 }
 
-function compareIn(e, job, [left, right, mask]) {
+function compareIn(e, job, [leftInput, rightInput, maskInput]) {
+  const [left, right, mask] = [leftInput.bytes, rightInput.bytes, maskInput.bytes];
   const held = [];
   const copyIn = (bytes) => {
     const at = e.malloc(Math.max(1, bytes.length)) >>> 0;
@@ -138,7 +142,12 @@ function compareIn(e, job, [left, right, mask]) {
     if (mask !== undefined) {
       e.vd_options_set_mask(options, copyIn(mask), mask.length);
     }
-    result = e.vd_compare_memory(copyIn(left), left.length, copyIn(right), right.length, options) >>> 0;
+    if (leftInput.rgba !== undefined) {
+      const [l, r] = [leftInput.rgba, rightInput.rgba];
+      result = e.vd_compare_rgba_pair(copyIn(left), l.width, l.height, copyIn(right), r.width, r.height, options) >>> 0;
+    } else {
+      result = e.vd_compare_memory(copyIn(left), left.length, copyIn(right), right.length, options) >>> 0;
+    }
     if (result === 0) {
       return { outcome: trouble('too-large', '', 'out of memory') };
     }
@@ -175,7 +184,17 @@ function outcomeOf(e, job, result) {
   const json = bytes(e.vd_result_json(result) >>> 0, e.vd_result_json_size(result) >>> 0).toString('utf8');
   const answer = { outcome: { status, json } };
   if (job.diff !== null) {
-    answer.picture = bytes(e.vd_result_picture(result, 0) >>> 0, e.vd_result_picture_size(result, 0) >>> 0);
+    const at = e.vd_result_picture(result, 0) >>> 0;
+    const size = e.vd_result_picture_size(result, 0) >>> 0;
+    if (job.diff.format === 'rgba') {
+      // Pixels go back to the caller, in a buffer of their own that is
+      // handed over, not copied; no file is written.
+      const data = new Uint8Array(size);
+      data.set(new Uint8Array(e.memory.buffer, at, size));
+      answer.outcome.diff = { width: e.vd_result_diff_width(result), height: e.vd_result_diff_height(result), data };
+    } else {
+      answer.picture = bytes(at, size);
+    }
   }
   return answer;
 }
@@ -191,7 +210,7 @@ async function compare(job) {
     if (read.trouble !== undefined) {
       return read.trouble;
     }
-    inputs.push(read.bytes);
+    inputs.push(read);
   }
   let answer;
   try {
@@ -217,7 +236,8 @@ let queue = Promise.resolve();
 parentPort.on('message', ({ id, job }) => {
   queue = queue.then(async () => {
     try {
-      parentPort.postMessage({ id, outcome: await compare(job) });
+      const outcome = await compare(job);
+      parentPort.postMessage({ id, outcome }, outcome.diff !== undefined ? [outcome.diff.data.buffer] : []);
     } catch (error) {
       parentPort.postMessage({ id, error: error.message });
     }

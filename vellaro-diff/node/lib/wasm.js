@@ -22,13 +22,17 @@ function compileOnce(file) {
 
 // What a worker needs of a request: the pictures and the library's fields.
 function jobOf(request) {
-  const picture = (p) => (p === undefined ? undefined : p.bytes !== undefined ? { bytes: p.bytes } : { path: p.path });
+  const picture = (p) => {
+    if (p === undefined) return undefined;
+    if (p.rgba !== undefined) return { rgba: p.rgba };
+    return p.bytes !== undefined ? { bytes: p.bytes } : { path: p.path };
+  };
   const { fields, ignore } = libraryFields(request);
   return {
     left: picture(request.left),
     right: picture(request.right),
     mask: picture(request.mask),
-    diff: request.diff === null ? null : { path: request.diff.path },
+    diff: request.diff === null ? null : { path: request.diff.path, format: request.diff.format },
     fields,
     ignore,
   };
