@@ -39,7 +39,9 @@ try {
   const mainDir = path.join(stage, 'vellaro-diff');
   mkdirSync(path.join(mainDir, 'wasm'), { recursive: true });
   // vellaro-diff/node/README.md is the main package's page on npm, as it is.
-  for (const item of ['package.json', 'README.md', 'index.js', 'index.mjs', 'index.d.ts', 'lib', 'bin']) {
+  // What package.json's files name, but the module, which comes from the release.
+  const items = main.files.filter((f) => !f.startsWith('wasm/')).map((f) => f.replace(/\/$/, ''));
+  for (const item of ['package.json', 'README.md', ...items]) {
     cpSync(path.join(node, item), path.join(mainDir, item), { recursive: true });
   }
   cpSync(path.join(release, 'wasm', 'vellaro_diff.wasm'), path.join(mainDir, 'wasm', 'vellaro_diff.wasm'));

@@ -1,17 +1,20 @@
 // A package registry of the given tarballs alone, on the loopback address,
 // for installing the packed packages as users get them and nothing else:
 // npm asks it for each package's metadata and tarball, and every other
-// name is not there. Prints the address on its first line, and each
-// request after it; ends on SIGTERM.
-//   node registry.mjs TARBALL...
+// name is not there, or, with --upstream, is sent on to that registry (a
+// redirect: its tarballs come from there). Prints the address on its first
+// line, and each request after it; ends on SIGTERM.
+//   node registry.mjs [--upstream URL] TARBALL...
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
+const args = process.argv.slice(2);
+const upstream = args[0] === '--upstream' ? args[1].replace(/\/+$/, '') : null;
 const packages = new Map(); // name -> { manifest, tarball, file }
-for (const file of process.argv.slice(2)) {
+for (const file of upstream === null ? args : args.slice(2)) {
   const tarball = readFileSync(file);
   const manifest = JSON.parse(execFileSync('tar', ['-xzOf', file, 'package/package.json'], { encoding: 'utf8' }));
   packages.set(manifest.name, { manifest, tarball, file: path.basename(file) });
@@ -50,6 +53,11 @@ const server = http.createServer((req, res) => {
   if (found) {
     res.writeHead(200, { 'content-type': 'application/json' });
     res.end(JSON.stringify(packument(base, found)));
+    return;
+  }
+  if (upstream !== null) {
+    res.writeHead(302, { location: `${upstream}${req.url}` });
+    res.end();
     return;
   }
   res.writeHead(404, { 'content-type': 'application/json' });

@@ -3,19 +3,23 @@
 # folder, served by a registry of those tarballs alone on the loopback
 # address, installed by npm into a scratch project outside the tree, and
 # tested there with node's test runner (tests/node/). The packing is done
-# twice, and must give the same bytes.
+# twice, and must give the same bytes. Then the matchers inside the test
+# runners (tests/runners/): a second project takes the runners at the
+# versions its package.json pins from npm's registry, and our packages from
+# the tarballs.
 #   npm-package-test.sh SOURCE_ROOT RELEASE_DIR
 set -euo pipefail
 
 SRC="$(cd "$1" && pwd)"
 RELEASE="$(cd "$2" && pwd)"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/vellaro-npm-test-XXXXXX")"
-REGISTRY_PID=""
+REGISTRY_PIDS=()
 finish() {
-    if [ -n "$REGISTRY_PID" ]; then
-        kill "$REGISTRY_PID" 2>/dev/null || true
-        wait "$REGISTRY_PID" 2>/dev/null || true
-    fi
+    local pid
+    for pid in "${REGISTRY_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$WORK"
 }
 trap finish EXIT
@@ -28,24 +32,27 @@ if ! (cd "$WORK/again" && sha256sum -c --quiet "$WORK/packed.sums"); then
     exit 1
 fi
 
-node "$SRC/tests/node/registry.mjs" "$WORK"/packed/*.tgz >"$WORK/registry.log" 2>&1 &
-REGISTRY_PID=$!
-registry=""
-for _ in $(seq 100); do
-    registry="$(head -n 1 "$WORK/registry.log" 2>/dev/null || true)"
-    case "$registry" in http://*) break ;; esac
-    kill -0 "$REGISTRY_PID" 2>/dev/null || break
-    sleep 0.1
-done
-case "$registry" in
-http://*) ;;
-*)
+# start_registry NAME [--upstream URL]: a registry of the packed tarballs,
+# its address in $registry and its PID kept for the end.
+start_registry() {
+    local log="$WORK/$1.log" pid
+    shift
+    node "$SRC/tests/node/registry.mjs" "$@" "$WORK"/packed/*.tgz >"$log" 2>&1 &
+    pid=$!
+    REGISTRY_PIDS+=("$pid")
+    registry=""
+    for _ in $(seq 100); do
+        registry="$(head -n 1 "$log" 2>/dev/null || true)"
+        case "$registry" in http://*) return 0 ;; esac
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
     echo "npm-package-test: the registry did not start" >&2
-    cat "$WORK/registry.log" >&2
-    exit 1
-    ;;
-esac
+    cat "$log" >&2
+    return 1
+}
 
+start_registry registry
 project="$WORK/project"
 mkdir -p "$project"
 echo '{ "name": "scratch", "private": true, "type": "module" }' >"$project/package.json"
@@ -55,4 +62,17 @@ version="$(head -n 1 "$SRC/vellaro-diff/version.txt")"
     --no-audit --no-fund --no-update-notifier --loglevel=error)
 # Not a folder named test: node's runner would take every file in it for a test.
 cp -r "$SRC/tests/node" "$project/checks"
-(cd "$project" && node --test checks/*.test.mjs)
+status=0
+(cd "$project" && node --test checks/*.test.mjs) || status=1
+
+# The test runners, from the registry npm is set up with; no browser is
+# downloaded (the checks use Debian's Chromium).
+runners="$WORK/runners"
+mkdir -p "$runners"
+cp "$SRC/tests/runners/package.json" "$runners/"
+start_registry runner-registry --upstream "$(npm config get registry)"
+(cd "$runners" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm install "vellaro-diff@$version" \
+    --registry "$registry" --no-audit --no-fund --no-update-notifier --loglevel=error)
+cp -r "$SRC/tests/runners" "$runners/checks"
+(cd "$runners" && node --test checks/*.test.mjs) || status=1
+exit $status

@@ -4,21 +4,11 @@
 // lib/engine.js says: a request past its timeout ends the worker, stop()
 // refuses what waits, and an idle worker does not keep node running.
 
-const fs = require('node:fs');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const { Engine } = require('./engine');
 const { libraryFields } = require('./request');
-
-const compiled = new Map(); // file -> WebAssembly.Module
-
-// The module, compiled once a process and handed to every worker.
-function compileOnce(file) {
-  if (!compiled.has(file)) {
-    compiled.set(file, new WebAssembly.Module(fs.readFileSync(file)));
-  }
-  return compiled.get(file);
-}
+const { compileOnce } = require('./wasm-module');
 
 // What a worker needs of a request: the pictures and the library's fields.
 function jobOf(request) {
@@ -85,4 +75,4 @@ class WasmEngine extends Engine {
   }
 }
 
-module.exports = { WasmEngine };
+module.exports = { WasmEngine, jobOf };
