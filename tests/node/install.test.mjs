@@ -54,18 +54,28 @@ describe('what npm installed', () => {
     }
   });
 
-  test('require() and import give the same module', () => {
-    const cjs = require('vellaro-diff');
-    for (const name of ['compare', 'VellaroDiffServer', 'engineInfo', 'version']) {
-      assert.equal(esm[name], cjs[name], name);
-    }
-  });
-
-  test('the types declare what the module exports', () => {
-    const types = readFileSync(path.join(modules, 'vellaro-diff', main.types), 'utf8');
-    const declared = new Set([...types.matchAll(/^export declare (?:function|class|const) (\w+)/gm)].map((m) => m[1]));
-    assert.deepEqual([...declared].sort(), Object.keys(require('vellaro-diff')).sort());
-  });
+  // Each entry of the exports map: its import and its require give the same
+  // module, and its types declare what it exports. An entry for a test
+  // runner that is not installed here says which one it needs.
+  const entries = Object.entries(main.exports).filter(([entry]) => entry !== './package.json');
+  const PEERS = { './playwright': '@playwright/test' };
+  for (const [entry, files] of entries) {
+    test(`${entry}: require() and import give the same module, and the types declare it`, async () => {
+      const name = path.posix.join('vellaro-diff', entry);
+      if (PEERS[entry] !== undefined) {
+        assert.throws(() => require(name), (e) => e.message.includes(PEERS[entry]));
+        return;
+      }
+      const cjs = require(name);
+      const imported = await import(name);
+      for (const key of Object.keys(cjs)) {
+        assert.equal(imported[key], cjs[key], `${entry}: ${key}`);
+      }
+      const types = readFileSync(path.join(modules, 'vellaro-diff', files.types), 'utf8');
+      const declared = new Set([...types.matchAll(/^export declare (?:function|class|const) (\w+)/gm)].map((m) => m[1]));
+      assert.deepEqual([...declared].sort(), Object.keys(cjs).sort(), entry);
+    });
+  }
 
   test('npx runs the command line', () => {
     const registry = `http://127.0.0.1:9`; // nothing is fetched: the command is installed

@@ -1,12 +1,14 @@
-// The Jest matcher from the installed package, called as Jest calls it:
-// jest-image-snapshot's options that vellaro-diff does not do fail, named,
-// before anything is read or written; the ones it does are taken.
+// The Jest matcher and the Vitest comparator from the installed package,
+// called as their runners call them: jest-image-snapshot's options that
+// vellaro-diff does not do fail, named, before anything is read or written;
+// the ones it does are taken; the comparator keeps Vitest's contract.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { configureToMatchImageSnapshot, toMatchImageSnapshot } from 'vellaro-diff/jest';
+import { vellaroDiff } from 'vellaro-diff/vitest';
 import { Canvas } from './pictures.mjs';
 
 const dir = mkdtempSync(path.join(tmpdir(), 'vellaro-jest-'));
@@ -75,5 +77,44 @@ describe('what applies', () => {
     for (const [options, pass] of CASES) {
       assert.equal(toMatchImageSnapshot.call(jestContext(), changed, { ...id, ...options }).pass, pass, JSON.stringify(options));
     }
+  });
+});
+
+describe("the Vitest comparator keeps Vitest's contract", () => {
+  // As Vitest hands them: metadata and the RGBA bytes.
+  const shot = (canvas) => ({ metadata: { width: canvas.width, height: canvas.height }, data: canvas.pixels });
+  const base = new Canvas(20, 10).box(2, 2, 4, 4, [0, 0, 0]);
+  const changed = base.copy().box(15, 5, 2, 2, [0, 0, 0]);
+
+  test('the same pictures pass, with no message and no difference picture', async () => {
+    assert.deepEqual(await vellaroDiff(shot(base), shot(base), { createDiff: true }), { pass: true, diff: null, message: null });
+  });
+
+  test('a change fails with its region, and the difference picture has the reference size', async () => {
+    const r = await vellaroDiff(shot(base), shot(changed), { createDiff: true });
+    assert.equal(r.pass, false);
+    assert.match(r.message, /4 pixels .* are different/);
+    assert.match(r.message, /1\. 2x2 at \(15, 5\): 4 pixels/);
+    assert.equal(r.diff.length, 20 * 10 * 4);
+    const without = await vellaroDiff(shot(base), shot(changed), { createDiff: false });
+    assert.equal(without.diff, null);
+  });
+
+  test("Vitest's allowances: a count, a ratio, the stricter of both", async () => {
+    const CASES = [
+      [{ allowedMismatchedPixels: 4 }, true],
+      [{ allowedMismatchedPixels: 3 }, false],
+      [{ allowedMismatchedPixelRatio: 0.02 }, true],
+      [{ allowedMismatchedPixels: 10, allowedMismatchedPixelRatio: 0.01 }, false],
+      [{ maxRegionPixels: 3, allowedMismatchedPixels: 10 }, false],
+    ];
+    for (const [options, pass] of CASES) {
+      assert.equal((await vellaroDiff(shot(base), shot(changed), { createDiff: false, ...options })).pass, pass, JSON.stringify(options));
+    }
+  });
+
+  test('an option it has not is refused, named', async () => {
+    await assert.rejects(vellaroDiff(shot(base), shot(base), { createDiff: true, alpha: 0.5 }), /has no option alpha/);
+    await assert.rejects(vellaroDiff(shot(base), shot(base), { threshold: 3 }), /cannot take threshold: 3/);
   });
 });

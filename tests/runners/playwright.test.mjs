@@ -20,7 +20,7 @@ const here = path.dirname(new URL(import.meta.url).pathname);
 
 const work = mkdtempSync(path.join(project, 'pw-'));
 cpSync(path.join(here, 'playwright'), work, { recursive: true });
-cpSync(path.join(here, 'page.html'), path.join(path.dirname(work), 'page.html'));
+for (const file of ['page.html', 'page-variant.js']) cpSync(path.join(here, file), path.join(path.dirname(work), file));
 after(() => rmSync(work, { recursive: true, force: true }));
 
 const snapshots = path.join(work, 'screens.spec.js-snapshots');

@@ -1,0 +1,95 @@
+// The vellaroDiff comparator inside Vitest's browser mode (the real runner,
+// pinned in package.json) in Debian's Chromium: references written by
+// Vitest's own comparator pass under it, a changed element fails with its
+// regions and a difference picture, -u rewrites only what failed, a masked
+// clock passes, and sizes that differ are named. Each step runs Vitest on
+// vitest/screens.browser.test.js in a folder of its own; the steps build on
+// each other's references, in order.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { after, describe, test } from 'node:test';
+import { pngSize } from './reports.mjs';
+
+const project = process.cwd();
+const require = createRequire(path.join(project, 'package.json'));
+const vitestBin = path.join(path.dirname(require.resolve('vitest/package.json')), 'vitest.mjs');
+const here = path.dirname(new URL(import.meta.url).pathname);
+
+const work = mkdtempSync(path.join(project, 'vitest-'));
+cpSync(path.join(here, 'vitest'), work, { recursive: true });
+for (const file of ['page.html', 'page-variant.js']) cpSync(path.join(here, file), path.join(path.dirname(work), file));
+after(() => rmSync(work, { recursive: true, force: true }));
+
+const references = path.join(work, '__screenshots__', 'screens.browser.test.js');
+let runs = 0;
+
+// Runs the suite; its outcome by test title and the output.
+function vitest(env, args = []) {
+  runs += 1;
+  const json = path.join(work, `report-${runs}.json`);
+  const r = spawnSync(
+    process.execPath,
+    [vitestBin, 'run', '--config', 'vitest.config.mjs', '--reporter=json', `--outputFile=${json}`, ...args],
+    { cwd: work, env: { ...process.env, ...env }, encoding: 'utf8', timeout: 180000 },
+  );
+  const output = `${r.stdout}${r.stderr}`;
+  assert.ok(existsSync(json), `no report; Vitest said:\n${output}`);
+  const outcomes = new Map();
+  for (const file of JSON.parse(readFileSync(json, 'utf8')).testResults) {
+    for (const a of file.assertionResults) {
+      outcomes.set(a.title, { status: a.status, message: a.failureMessages.join('\n') });
+    }
+  }
+  return { status: r.status, outcomes, output };
+}
+
+const failed = (run) => [...run.outcomes].filter(([, o]) => o.status === 'failed').map(([title]) => title).sort();
+const referenceFiles = () => new Map(readdirSync(references).map((f) => [f, readFileSync(path.join(references, f))]));
+
+describe('the vellaroDiff comparator in Vitest', () => {
+  test("references written by Vitest's own comparator pass, and are left as they are", () => {
+    const written = vitest({ MATCHER: 'pixelmatch' }, ['-u']);
+    assert.equal(written.status, 0, written.output);
+    assert.deepEqual([...referenceFiles().keys()].sort(), [
+      'clock-chromium-linux.png',
+      'title-chromium-linux.png',
+      'top-chromium-linux.png',
+    ]);
+    const before = referenceFiles();
+    const ours = vitest({});
+    assert.equal(ours.status, 0, ours.output);
+    assert.equal(ours.outcomes.size, 3);
+    assert.deepEqual(referenceFiles(), before);
+  });
+
+  test('a changed element fails with its regions and a difference picture; the masked clock passes', () => {
+    const run = vitest({ VARIANT: 'clock=12:01' });
+    assert.equal(run.status, 1);
+    assert.deepEqual(failed(run), ['clock']);
+    const { message } = run.outcomes.get('clock');
+    assert.match(message, /\d+ pixels \(ratio [0-9.]+ of all image pixels\) are different/);
+    assert.match(message, /1\. \d+x\d+ at \(\d+, \d+\): \d+ pixels/);
+    const diff = message.match(/Diff image:\s+(\S+\.png)/);
+    assert.ok(diff && pngSize(readFileSync(diff[1])), message);
+  });
+
+  test('-u rewrites only the failing reference', () => {
+    const before = referenceFiles();
+    const run = vitest({ VARIANT: 'clock=12:01' }, ['-u']);
+    assert.equal(run.status, 0, run.output);
+    const rewritten = [...referenceFiles()].filter(([f, bytes]) => !bytes.equals(before.get(f))).map(([f]) => f);
+    assert.deepEqual(rewritten, ['clock-chromium-linux.png']);
+    assert.equal(vitest({ VARIANT: 'clock=12:01' }).status, 0);
+  });
+
+  test('an element one pixel taller fails, naming both sizes', () => {
+    const { width, height } = pngSize(readFileSync(path.join(references, 'clock-chromium-linux.png')));
+    const run = vitest({ VARIANT: 'clock=12:01&taller=1' }, ['-t', '^clock$']);
+    assert.equal(run.status, 1);
+    const { message } = run.outcomes.get('clock');
+    assert.ok(message.includes(`Expected an image ${width}x${height}, received ${width}x${height + 1}`), message);
+  });
+});
