@@ -25,8 +25,12 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
 )
 set(VELLARO_DIFF_CLI_SOURCES
   vellaro-diff/cli/BatchForm.cpp
+  vellaro-diff/cli/BatchOutput.cpp
+  vellaro-diff/cli/CiReports.cpp
   vellaro-diff/cli/Command.cpp
   vellaro-diff/cli/HtmlReport.cpp
+  vellaro-diff/cli/JsonValue.cpp
+  vellaro-diff/cli/MergeCommand.cpp
   vellaro-diff/cli/Options.cpp
   vellaro-diff/cli/OutputFiles.cpp
   vellaro-diff/cli/ResultText.cpp

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +170,157 @@ TEST_F(Batch, TroubleIsReportedAndNothingIsLeftBehind)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(Exists(Path("o")));
     }
+}
+
+// Every file under `dir`, by its name relative to it, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) {
+            files[entry.path().lexically_relative(dir).generic_string()] = Slurp(entry.path().string());
+        }
+    }
+    return files;
+}
+
+class BatchForCi : public Batch {
+protected:
+    // MakeFolders' pairs, a picture neither side can read, and a name JSON
+    // and XML must escape.
+    void MakeCiFolders()
+    {
+        MakeFolders();
+        Save("left/broken.png", std::vector<uint8_t>{'n', 'o'});
+        Save("right/broken.png", std::vector<uint8_t>{'n', 'o'});
+        Canvas plain(40, 30, {250, 250, 250, 255});
+        Canvas marked = plain;
+        marked.Fill(3, 3, 2, 2, {0, 0, 0, 255});
+        SavePng("left/shots/q \"&<x>\" \xc3\xa9.png", plain);
+        SavePng("right/shots/q \"&<x>\" \xc3\xa9.png", marked);
+    }
+    std::string Folders() const { return Path("left") + " " + Path("right"); }
+};
+
+TEST_F(BatchForCi, JunitAndRegJsonNameEveryPair)
+{
+    MakeCiFolders();
+    const RunResult run = Run("--batch " + Folders() + " --junit " + Path("junit.xml") + " --reg-json " +
+                              Path("reg.json") + " --out " + Path("out"));
+    ASSERT_EQ(run.status, 2) << run.err;
+    const std::string junit = Slurp(Path("junit.xml"));
+    EXPECT_NE(junit.find("<testsuites name=\"vellaro-diff\" tests=\"7\" failures=\"5\" errors=\"1\">"),
+              std::string::npos)
+        << junit;
+    const char* cases[] = {
+        "<testcase classname=\"vellaro-diff\" name=\"a.png\"/>",
+        "name=\"b.png\">\n      <failure message=\"36 of 4800 pixels differ (0.7500 %), 0 anti-aliased, 1 "
+        "region\" "
+        "type=\"changed\">1. changed 6x6 at (10, 10): 36 pixels\n</failure>",
+        "name=\"broken.png\">\n      <error message=\"",
+        "name=\"gone.png\">\n      <failure message=\"deleted: only in ",
+        "name=\"new.png\">\n      <failure message=\"new: only in ",
+        "name=\"shots/q &quot;&amp;&lt;x&gt;&quot; \xc3\xa9.png\">\n      <failure",
+        "; sizes 80 x 60 and 90 x 60\" type=\"changed\">1. only-right 10x60 at (80, 0): 600 pixels\n",
+    };
+    for (const char* c : cases) {
+        EXPECT_NE(junit.find(c), std::string::npos) << c << "\n" << junit;
+    }
+    EXPECT_EQ(
+        Slurp(Path("reg.json")),
+        "{\"failedItems\":[\"b.png\",\"broken.png\",\"shots/c.png\",\"shots/q \\\"&<x>\\\" \xc3\xa9.png\"],"
+        "\"newItems\":[\"new.png\"],\"deletedItems\":[\"gone.png\"],\"passedItems\":[\"a.png\"],"
+        "\"expectedItems\":[\"a.png\",\"b.png\",\"broken.png\",\"gone.png\",\"shots/c.png\","
+        "\"shots/q \\\"&<x>\\\" \xc3\xa9.png\"],"
+        "\"actualItems\":[\"a.png\",\"b.png\",\"broken.png\",\"new.png\",\"shots/c.png\","
+        "\"shots/q \\\"&<x>\\\" \xc3\xa9.png\"],"
+        "\"diffItems\":[\"b.png\",\"shots/c.png\",\"shots/q \\\"&<x>\\\" \xc3\xa9.png\"],"
+        "\"actualDir\":\"" +
+            Path("right") + "\",\"expectedDir\":\"" + Path("left") + "\",\"diffDir\":\"" + Path("out") +
+            "\"}\n");
+}
+
+TEST_F(BatchForCi, ShardsMergedGiveWhatOneRunGives)
+{
+    MakeCiFolders();
+    const RunResult whole =
+        Run("--batch " + Folders() + " --junit " + Path("whole/junit.xml") + " --reg-json " +
+            Path("whole/reg.json") + " --report " + Path("whole/report"));
+    ASSERT_EQ(whole.status, 2) << whole.err;
+    std::string merge = "merge " + Path("merged");
+    std::set<std::string> names;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string shard = "s" + std::to_string(i);
+        const RunResult part = Run("--batch " + Folders() + " --shard " + std::to_string(i) + "/3 --report " +
+                                   Path(shard + "/report"));
+        ASSERT_NE(part.status, -1) << part.err;
+        // Every third pair of the sorted names, from the i-th on.
+        const std::vector<std::string> lines = Lines(part.out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_NE(lines.back().find("\"shard\":{\"index\":" + std::to_string(i) + ",\"count\":3,"),
+                  std::string::npos)
+            << lines.back();
+        for (size_t k = 0; k + 1 < lines.size(); ++k) {
+            EXPECT_TRUE(names.insert(lines[k]).second) << "in two shards: " << lines[k];
+        }
+        Save(shard + "/results.jsonl", std::vector<uint8_t>(part.out.begin(), part.out.end()));
+        merge += " " + Path(shard);
+    }
+    EXPECT_EQ(names.size(), 7u);
+    const RunResult merged = Run(merge);
+    EXPECT_EQ(merged.status, whole.status) << merged.err;
+    EXPECT_EQ(merged.out, whole.out);
+    EXPECT_EQ(Slurp(Path("merged/results.jsonl")), whole.out);
+    EXPECT_EQ(Slurp(Path("merged/junit.xml")), Slurp(Path("whole/junit.xml")));
+    EXPECT_EQ(Slurp(Path("merged/reg.json")), Slurp(Path("whole/reg.json")));
+    EXPECT_EQ(FilesUnder(Path("merged/report")), FilesUnder(Path("whole/report")));
+}
+
+TEST_F(BatchForCi, ShardsThatDoNotMakeOneBatchAreRefused)
+{
+    MakeCiFolders();
+    for (int i = 1; i <= 2; ++i) {
+        const RunResult part = Run("--batch " + Folders() + " --shard " + std::to_string(i) + "/2");
+        Save("s" + std::to_string(i) + "/results.jsonl",
+             std::vector<uint8_t>(part.out.begin(), part.out.end()));
+    }
+    const RunResult other = Run("--batch " + Path("left") + " " + Path("left") + " --shard 2/2");
+    Save("other/results.jsonl", std::vector<uint8_t>(other.out.begin(), other.out.end()));
+    const RunResult unsharded = Run("--batch " + Folders());
+    Save("whole/results.jsonl", std::vector<uint8_t>(unsharded.out.begin(), unsharded.out.end()));
+    const std::string s1 = Slurp(Path("s1/results.jsonl"));
+    Save("cut/results.jsonl",
+         std::vector<uint8_t>(s1.begin(),
+                              s1.begin() + static_cast<long>(s1.rfind("{\"version\":1,\"summary\""))));
+    Save("garbled/results.jsonl", std::vector<uint8_t>{'{', '"', 'n', '\n'});
+    struct Case {
+        std::string shards;
+        const char* says;
+    };
+    const Case cases[] = {
+        {Path("s1"), "shard 2/2 is missing"},
+        {Path("s1") + " " + Path("s1"), "shard 1/2 is given twice"},
+        {Path("s1") + " " + Path("other"), "is a shard of another batch"},
+        {Path("whole"), "is not a shard's output"},
+        {Path("cut") + " " + Path("s2"), "has no summary line"},
+        {Path("garbled"), "line 1: "},
+        {Path("nowhere"), "cannot be read"},
+        {"", "merge needs OUT and the shards' folders"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = Run("merge " + Path("merged") + " " + c.shards);
+        EXPECT_EQ(run.status, 2) << c.shards;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.says << ": " << run.err;
+        EXPECT_FALSE(Exists(Path("merged"))) << c.says;
+    }
+    for (const char* shard : {"0/2", "3/2", "1/0", "1", "a/b", "1/2/3"}) {
+        const RunResult run = Run("--batch " + Folders() + " --shard " + shard);
+        EXPECT_EQ(run.status, 2) << shard;
+        EXPECT_NE(run.err.find("is not I/N"), std::string::npos) << shard << ": " << run.err;
+    }
+    EXPECT_NE(Run(Path("left/a.png") + " " + Path("right/a.png") + " --shard 1/2")
+                  .err.find("applies to --batch only"),
+              std::string::npos);
 }
 
 }  // namespace

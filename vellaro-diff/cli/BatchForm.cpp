@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <map>
 
+#include "vellaro-diff/cli/BatchOutput.h"
+#include "vellaro-diff/cli/CiReports.h"
 #include "vellaro-diff/cli/HtmlReport.h"
-#include "vellaro-diff/compare/JsonReport.h"
 #include "vellaro-diff/io/PictureFile.h"
 #include "vellaro-diff/io/Threads.h"
 
@@ -47,11 +48,6 @@ bool ListPictures(const std::string& dir, const char* side, std::vector<std::str
     return true;
 }
 
-std::string PngName(const std::string& name)
-{
-    return Lower(fs::path(name).extension().string()) == ".png" ? name : name + ".png";
-}
-
 bool WriteTo(const std::string& path, const vd_bytes& bytes)
 {
     return WriteFileBytes(path, bytes.data, bytes.size);
@@ -80,19 +76,16 @@ void NoteTrouble(const Job& job, BatchItem* item)
     item->problem = (r.trouble_input == VD_INPUT_RIGHT ? job.right : job.left) + ": " + r.problem;
 }
 
-std::string ItemJson(const BatchItem& item)
-{
-    JsonObject line;
-    line.Number("version", kJsonVersion).Text("name", item.name).Text("status", PairStatusName(item.status));
-    if (item.status == PairStatus::kTrouble) {
-        line.Text("problem", item.problem).Text("trouble", vd_trouble_name(item.troubleKind));
-    } else if (item.result != nullptr) {
-        line.Raw("result", std::string(item.result->json, item.result->json_size));
-    }
-    return line.Close() + "\n";
-}
-
 }  // namespace
+
+BatchForm::BatchForm(const CliOptions& options) : m_options(options)
+{
+    m_folders.left = options.inputs[0];
+    m_folders.right = options.inputs[1];
+    m_folders.out = options.outDir;
+    m_shard.index = options.shardIndex;
+    m_shard.count = options.shardCount;
+}
 
 bool BatchForm::Prepare(std::vector<Job>* jobs, OutputSet* outputs, RunTrouble* trouble)
 {
@@ -107,7 +100,14 @@ bool BatchForm::Prepare(std::vector<Job>* jobs, OutputSet* outputs, RunTrouble* 
             sides[n] |= side + 1;
         }
     }
+    size_t number = 0;
     for (const auto& entry : sides) {
+        // Numbered among all the pairs, so that every shard names the
+        // report's pictures as the whole run does.
+        if (!m_shard.Takes(++number)) {
+            continue;
+        }
+        m_numbers.push_back(number);
         Job job;
         job.name = entry.first;
         job.sides = entry.second == 1   ? Sides::kOnlyLeft
@@ -150,6 +150,7 @@ bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* tr
 {
     BatchItem& item = m_items[index];
     item.name = job->name;
+    item.number = m_numbers[index];
     item.status = StatusOf(*job);
     if (item.status == PairStatus::kTrouble) {
         NoteTrouble(*job, &item);
@@ -161,15 +162,9 @@ bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* tr
     }
     const vd_result& r = *job->result;
     bool written =
-        m_options.outDir.empty() || WriteTo(outputs->Place(m_outFolder, PngName(job->name)), r.diff);
+        m_options.outDir.empty() || WriteTo(outputs->Place(m_outFolder, DiffPictureName(job->name)), r.diff);
     if (written && !m_options.reportDir.empty()) {
-        char prefix[16];
-        std::snprintf(prefix, sizeof(prefix), "%04zu-", index + 1);
-        const std::string extension = Lower(fs::path(job->name).extension().string());
-        item.leftFile = prefix + std::string("left") + extension;
-        item.rightFile = prefix + std::string("right") + extension;
-        item.annotatedFile = prefix + std::string("annotated.png");
-        item.diffFile = prefix + std::string("diff.png");
+        NameReportPictures(Lower(fs::path(job->name).extension().string()), &item);
         std::error_code error;
         written =
             WriteTo(outputs->Place(m_reportFolder, "pictures/" + item.annotatedFile), r.annotated) &&
@@ -187,13 +182,25 @@ bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* tr
 
 bool BatchForm::Finish(const std::vector<Job>&, OutputSet* outputs, RunTrouble* trouble)
 {
-    if (m_options.reportDir.empty()) {
-        return true;
+    if (!m_options.reportDir.empty()) {
+        const std::string page = HtmlReport(m_folders.left, m_folders.right, m_items);
+        if (!WriteFileBytes(outputs->Place(m_reportFolder, "index.html"), page.data(), page.size())) {
+            return trouble->Say(VD_TROUBLE_CANNOT_WRITE, "output", m_options.reportDir,
+                                "cannot write the report");
+        }
     }
-    const std::string page = HtmlReport(m_options.inputs[0], m_options.inputs[1], m_items);
-    if (!WriteFileBytes(outputs->Place(m_reportFolder, "index.html"), page.data(), page.size())) {
-        return trouble->Say(VD_TROUBLE_CANNOT_WRITE, "output", m_options.reportDir,
-                            "cannot write the report");
+    const std::pair<const std::string*, std::string (*)(const std::vector<BatchItem>&, const BatchFolders&)>
+        files[] = {{&m_options.junit, JunitXml}, {&m_options.regJson, RegJson}};
+    for (const auto& file : files) {
+        if (file.first->empty()) {
+            continue;
+        }
+        const std::string text = file.second(m_items, m_folders);
+        std::string problem;
+        if (!outputs->AddFile(*file.first, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                              &problem)) {
+            return trouble->Say(VD_TROUBLE_CANNOT_WRITE, "output", *file.first, problem);
+        }
     }
     return true;
 }
@@ -201,22 +208,7 @@ bool BatchForm::Finish(const std::vector<Job>&, OutputSet* outputs, RunTrouble* 
 Outcome BatchForm::Print(const std::vector<Job>&) const
 {
     Outcome o;
-    for (const BatchItem& item : m_items) {
-        o.out += ItemJson(item);
-    }
-    const PairCounts counts(m_items);
-    const auto count = [&](PairStatus s) { return static_cast<int64_t>(counts.Of(s)); };
-    const std::string summary = JsonObject()
-                                    .Number("pairs", static_cast<int64_t>(m_items.size()))
-                                    .Number("same", count(PairStatus::kSame))
-                                    .Number("different", count(PairStatus::kDifferent))
-                                    .Number("onlyLeft", count(PairStatus::kOnlyLeft))
-                                    .Number("onlyRight", count(PairStatus::kOnlyRight))
-                                    .Number("trouble", count(PairStatus::kTrouble))
-                                    .Close();
-    o.out += JsonObject().Number("version", kJsonVersion).Raw("summary", summary).Close() + "\n";
-    o.status = count(PairStatus::kTrouble) > 0                                   ? kExitTrouble
-               : static_cast<size_t>(count(PairStatus::kSame)) == m_items.size() ? kExitSame
-                                                                                 : kExitDifferent;
+    o.out = BatchLines(m_items, m_folders, m_shard);
+    o.status = BatchExitStatus(m_items);
     return o;
 }

@@ -1,7 +1,8 @@
 // The batch form: every picture of one folder against the picture of the
-// same relative name in another, on all cores. One JSON line per pair and a
-// summary line; pictures of the differences into a folder, and a static
-// HTML report people can open from the disk.
+// same relative name in another, on all cores, or a shard's share of them.
+// One JSON line per pair and a summary line; pictures of the differences
+// into a folder, a static HTML report people can open from the disk, and
+// JUnit XML and reg.json for CI.
 #pragma once
 
 #include <vector>
@@ -12,7 +13,7 @@
 
 class BatchForm : public Form {
 public:
-    explicit BatchForm(const CliOptions& options) : m_options(options) {}
+    explicit BatchForm(const CliOptions& options);
 
     bool Prepare(std::vector<Job>* jobs, OutputSet* outputs, RunTrouble* trouble) override;
     int Workers(size_t jobs) const override;
@@ -23,7 +24,10 @@ public:
 
 private:
     const CliOptions& m_options;
+    BatchFolders m_folders;
+    Shard m_shard;
     size_t m_outFolder = 0;
     size_t m_reportFolder = 0;
+    std::vector<size_t> m_numbers;   // each job's number among all the pairs
     std::vector<BatchItem> m_items;  // one a job, filled as each is staged
 };

@@ -26,7 +26,8 @@ inline const char* PairStatusName(PairStatus status)
 }
 
 struct BatchItem {
-    std::string name;  // relative path, with '/' between folders
+    std::string name;   // relative path, with '/' between folders
+    size_t number = 0;  // from 1, its place among every pair of the two folders (a shard's too)
     PairStatus status = PairStatus::kSame;
     std::string problem;                // for kTrouble: which file and what is wrong
     int troubleKind = VD_TROUBLE_NONE;  // for kTrouble: VD_TROUBLE_*
@@ -37,6 +38,49 @@ struct BatchItem {
     std::string annotatedFile;
     std::string diffFile;
 };
+
+// The folders a batch compares (LEFT the expected pictures, RIGHT the
+// actual ones) and where --out puts the difference pictures ("" for none).
+struct BatchFolders {
+    std::string left;
+    std::string right;
+    std::string out;
+};
+
+// Which share of the pairs a run takes: every `count`-th of the sorted
+// names, from the `index`-th on (1 to count); count 0 for all of them.
+struct Shard {
+    int index = 0;
+    int count = 0;
+    bool Given() const { return count > 0; }
+    bool Takes(size_t number) const
+    {
+        return !Given() || (number - 1) % count == static_cast<size_t>(index - 1);
+    }
+};
+
+// The difference picture's name under --out: the pair's own, as PNG.
+inline std::string DiffPictureName(const std::string& name)
+{
+    const size_t dot = name.find_last_of("./");
+    std::string extension = dot == std::string::npos || name[dot] == '/' ? "" : name.substr(dot);
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return extension == ".png" ? name : name + ".png";
+}
+
+// The names of a differing pair's pictures in the report's pictures/
+// folder, by its number: the same in a shard's report as in the whole one.
+inline void NameReportPictures(const std::string& extension, BatchItem* item)
+{
+    const std::string number = std::to_string(item->number);
+    const std::string prefix = std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number + "-";
+    item->leftFile = prefix + "left" + extension;
+    item->rightFile = prefix + "right" + extension;
+    item->annotatedFile = prefix + "annotated.png";
+    item->diffFile = prefix + "diff.png";
+}
 
 // How many pairs have each status.
 class PairCounts {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vellaro-diff/cli/BatchForm.h"
+#include "vellaro-diff/cli/MergeCommand.h"
 #include "vellaro-diff/cli/Options.h"
 #include "vellaro-diff/cli/OutputFiles.h"
 #include "vellaro-diff/cli/Run.h"
@@ -19,7 +20,9 @@ namespace {
 
 const char kUsage[] =
     "usage: vellaro-diff LEFT RIGHT [options]\n"
-    "       vellaro-diff --batch LEFT_DIR RIGHT_DIR [--out DIR] [--report DIR] [options]\n"
+    "       vellaro-diff --batch LEFT_DIR RIGHT_DIR [--out DIR] [--report DIR] [--junit FILE]\n"
+    "                    [--reg-json FILE] [--shard I/N] [options]\n"
+    "       vellaro-diff merge OUT SHARD_DIR...\n"
     "       vellaro-diff CAPTURE [--rule assistant options]\n";
 
 const char kHelp[] =
@@ -72,6 +75,17 @@ const char kHelp[] =
     "pair (status same, different, only-left, only-right or trouble) and a\n"
     "summary line. --out DIR takes the difference pictures, --report DIR one\n"
     "HTML page with the differing pairs first. Exit status as above.\n"
+    "For CI, LEFT_DIR being the expected pictures and RIGHT_DIR the actual ones:\n"
+    "  --junit FILE      JUnit XML, a test case per pair: a changed, new or\n"
+    "                    deleted picture fails (a changed one naming its\n"
+    "                    regions), trouble is an error\n"
+    "  --reg-json FILE   reg-cli's reg.json (failed, new, deleted, passed items)\n"
+    "  --shard I/N       only every N-th pair of the sorted names, from the I-th\n"
+    "                    on, so that N machines share the pairs\n"
+    "merge OUT SHARD_DIR... joins the shards: each SHARD_DIR holds a shard's\n"
+    "output as results.jsonl and, if asked for, its --report folder as report/;\n"
+    "OUT receives results.jsonl, junit.xml, reg.json and report/ as one run over\n"
+    "all the pairs gives them.\n"
     "\n"
     "--rule assistant is the assistant's own rule: a mark where the left picture\n"
     "is brighter, a 3 x 3 vote, regions grown downward; regions of 16 pixels or\n"
@@ -126,6 +140,9 @@ bool TakeBytes(const CliOptions& options, const std::vector<Bytes>& blobs, Given
 
 Outcome Run(const std::vector<std::string>& args, const std::vector<Bytes>& blobs)
 {
+    if (!args.empty() && args[0] == "merge") {
+        return RunMerge(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
     CliOptions options;
     std::string error;
     if (!ParseOptions(args, &options, &error)) {

@@ -43,8 +43,8 @@ std::string RegionRows(const vd_result& result)
                 "</td><td>" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
                 std::to_string(r.right) + ", " + std::to_string(r.bottom) + "</td><td>" +
                 std::to_string(r.pixels) + "</td><td>" + std::to_string(r.click_x) + ", " +
-                std::to_string(r.click_y) + "</td><td>" + FixedText(r.max_distance, 3) + "</td><td>" +
-                FixedText(r.mean_distance, 3) + "</td></tr>";
+                std::to_string(r.click_y) + "</td><td>" + FixedText(r.max_distance, 4) + "</td><td>" +
+                FixedText(r.mean_distance, 4) + "</td></tr>";
     }
     rows += "</table>";
     if (result.region_count > kListedRegions) {

@@ -142,6 +142,20 @@ bool AddIgnored(const OptionInfo&, const std::string& value, CliOptions* o, std:
     return true;
 }
 
+// I/N: the I-th of N shares, I from 1 to N.
+bool SetShard(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    const size_t slash = value.find('/');
+    uint64_t index = 0, count = 0;
+    if (slash == std::string::npos || !ParseWhole(value.substr(0, slash), 1u << 20, &index) ||
+        !ParseWhole(value.substr(slash + 1), 1u << 20, &count) || index < 1 || index > count) {
+        return IsNot(value, "I/N, the I-th of N shares (1 <= I <= N)", why);
+    }
+    o->shardIndex = static_cast<int>(index);
+    o->shardCount = static_cast<int>(count);
+    return true;
+}
+
 OptionInfo Flag(const char* name, For rule, bool CliOptions::*flag)
 {
     OptionInfo o{name, false, rule, SetFlag};
@@ -194,6 +208,9 @@ const std::vector<OptionInfo>& Options()
         File("--overlay", For::kAssistant, &CliOptions::overlay, true),
         File("--out", For::kBatch, &CliOptions::outDir, true),
         File("--report", For::kBatch, &CliOptions::reportDir, true),
+        File("--junit", For::kBatch, &CliOptions::junit, true),
+        File("--reg-json", For::kBatch, &CliOptions::regJson, true),
+        Value("--shard", For::kBatch, SetShard),
     };
     return kOptions;
 }

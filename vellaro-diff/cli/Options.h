@@ -28,9 +28,13 @@ struct CliOptions {
     std::string marks;
     std::string diffMap;
     std::string overlay;
-    // Folders of the batch form.
+    // Folders and files of the batch form, and its share of the pairs (0 of 0: all).
     std::string outDir;
     std::string reportDir;
+    std::string junit;
+    std::string regJson;
+    int shardIndex = 0;
+    int shardCount = 0;
 
     bool ColorRule() const { return compare.rule == VD_RULE_COLOR; }
     bool Capture() const { return inputs.size() == 1; }
