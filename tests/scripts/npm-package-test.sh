@@ -74,5 +74,6 @@ start_registry runner-registry --upstream "$(npm config get registry)"
 (cd "$runners" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm install "vellaro-diff@$version" \
     --registry "$registry" --no-audit --no-fund --no-update-notifier --loglevel=error)
 cp -r "$SRC/tests/runners" "$runners/checks"
+cp "$SRC/tests/node/pictures.mjs" "$runners/checks/"
 (cd "$runners" && node --test checks/*.test.mjs) || status=1
 exit $status
