@@ -9,7 +9,8 @@
 #                    (interactive with a display, else a scripted round with screenshots)
 #   ./run.sh bench   the analysis core against its peers (OpenCV, pixelmatch),
 #                    vellaro-diff against other diff tools as whole processes,
-#                    and its Node API against theirs
+#                    its Node API against theirs, and its Playwright matcher
+#                    against toHaveScreenshot and playwright-odiff
 #   ./run.sh fuzz [S] libFuzzer on the BMP and PNG readers and the core, S seconds each
 #   ./run.sh measure latency and idle cost of the assistant under Wine
 #   ./run.sh package the Release build for players: dist/Vellaro-<version>-win32.zip,
@@ -259,6 +260,21 @@ bench)
         cp "$BUILD/diff-wasm/vellaro_diff.wasm" "$BUILD/bench/vellaro-node/wasm/"
         node "$ROOT/bench/peers/node-api.mjs" "$BUILD/bench/peers-work" "$BUILD/bench/vellaro-node" \
             "$NATIVE/vellaro-diff" "$BUILD/bench/peers" 21 || status=$?
+    fi
+    # The Playwright matcher against toHaveScreenshot and playwright-odiff,
+    # on one suite in Debian's Chromium; the package as the tree has it.
+    runners="$BUILD/bench/runners"
+    mkdir -p "$runners"
+    cp "$ROOT/bench/runners/package.json" "$ROOT/bench/runners/playwright.config.js" \
+        "$ROOT/bench/runners/long.spec.js" "$runners/"
+    if (cd "$runners" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --silent --no-audit --no-fund >/dev/null); then
+        rm -rf "$runners/node_modules/vellaro-diff"
+        cp -r "$ROOT/vellaro-diff/node" "$runners/node_modules/vellaro-diff"
+        mkdir -p "$runners/node_modules/vellaro-diff/wasm"
+        cp "$BUILD/diff-wasm/vellaro_diff.wasm" "$runners/node_modules/vellaro-diff/wasm/"
+        VELLARO_DIFF_BINARY="$NATIVE/vellaro-diff" node "$ROOT/bench/runners/bench.mjs" "$runners" || status=$?
+    else
+        echo "run.sh: Playwright and playwright-odiff could not be installed; their rows are left out" >&2
     fi
     exit "${status:-0}"
     ;;
