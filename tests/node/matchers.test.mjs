@@ -114,7 +114,7 @@ describe("the Vitest comparator keeps Vitest's contract", () => {
   });
 
   test('an option it has not is refused, named', async () => {
-    await assert.rejects(vellaroDiff(shot(base), shot(base), { createDiff: true, alpha: 0.5 }), /has no option alpha/);
-    await assert.rejects(vellaroDiff(shot(base), shot(base), { threshold: 3 }), /cannot take threshold: 3/);
+    await assert.rejects(vellaroDiff(shot(base), shot(base), { createDiff: true, alpha: 0.5 }), /vellaroDiff: alpha is not an option of vellaroDiff/);
+    await assert.rejects(vellaroDiff(shot(base), shot(base), { threshold: 3 }), /vellaroDiff: threshold must be a number from 0 to 1/);
   });
 });

@@ -9,7 +9,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { Canvas } from './pictures.mjs';
-import { junitCases } from './reports.mjs';
+import { junitCases } from './support.mjs';
 
 const project = process.cwd();
 const bin = (name) => path.join(project, 'node_modules', '.bin', name);

@@ -7,51 +7,34 @@
 // runs Jest on jest/screens.test.js in a folder of its own; the steps build
 // on each other's snapshots, in order.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { after, describe, test } from 'node:test';
-import { pngSize } from './reports.mjs';
+import { describe, test } from 'node:test';
+import { assertionOutcomes, changedFiles, failedTitles, pngFiles, pngSize, projectRequire, runReported, workFolder } from './support.mjs';
 
-const project = process.cwd();
-const require = createRequire(path.join(project, 'package.json'));
-const jestBin = path.join(path.dirname(require.resolve('jest/package.json')), 'bin', 'jest.js');
-const here = path.dirname(new URL(import.meta.url).pathname);
-
-const work = mkdtempSync(path.join(project, 'jest-'));
-cpSync(path.join(here, 'jest'), work, { recursive: true });
-for (const file of ['page.html', 'page-variant.js']) cpSync(path.join(here, file), path.join(path.dirname(work), file));
-after(() => rmSync(work, { recursive: true, force: true }));
-
+const jestBin = path.join(path.dirname(projectRequire.resolve('jest/package.json')), 'bin', 'jest.js');
+const work = workFolder('jest', 'jest');
 const snapshots = path.join(work, '__image_snapshots__');
 const snap = (test) => path.join(snapshots, `screens-test-js-${test}-1-snap.png`);
 let runs = 0;
 
-// Runs the suite; its outcome by test title and the output. Outside --ci
-// runs say --ci=false: Jest takes CI=true from the environment otherwise.
+// Runs the suite; its outcome by test title. Outside --ci runs say
+// --ci=false: Jest takes CI=true from the environment otherwise.
 function jest(env, args = []) {
   runs += 1;
-  const json = path.join(work, `report-${runs}.json`);
+  const report = path.join(work, `report-${runs}.json`);
   const ci = args.includes('--ci') ? [] : ['--ci=false'];
-  const r = spawnSync(
-    process.execPath,
-    [jestBin, '--rootDir', work, '--cacheDirectory', path.join(work, '.cache'), '--json', '--outputFile', json, ...ci, ...args],
-    { cwd: work, env: { ...process.env, ...env }, encoding: 'utf8', timeout: 180000 },
-  );
-  const output = `${r.stdout}${r.stderr}`;
-  assert.ok(existsSync(json), `no report; Jest said:\n${output}`);
-  const outcomes = new Map();
-  for (const file of JSON.parse(readFileSync(json, 'utf8')).testResults) {
-    for (const a of file.assertionResults) {
-      outcomes.set(a.title, { status: a.status, message: a.failureMessages.join('\n') });
-    }
-  }
-  return { status: r.status, outcomes, output };
+  const cache = ['--cacheDirectory', path.join(work, '.cache')];
+  const r = runReported(jestBin, ['--rootDir', work, ...cache, '--json', '--outputFile', report, ...ci, ...args], {
+    cwd: work,
+    env,
+    report,
+  });
+  return { status: r.status, outcomes: assertionOutcomes(r.report), output: r.output };
 }
 
-const failed = (run) => [...run.outcomes].filter(([, o]) => o.status === 'failed').map(([title]) => title).sort();
-const snapshotFiles = () => new Map(readdirSync(snapshots).filter((f) => f.endsWith('.png')).map((f) => [f, readFileSync(path.join(snapshots, f))]));
+const failed = (run) => failedTitles(run.outcomes);
+const snapshotFiles = () => pngFiles(snapshots);
 const CHANGED = 'clock=12:01&late=green';
 
 describe('vellaro-diff/jest in Jest', () => {
@@ -89,8 +72,7 @@ describe('vellaro-diff/jest in Jest', () => {
     const before = snapshotFiles();
     const run = jest({ VARIANT: CHANGED }, ['-u']);
     assert.equal(run.status, 0, run.output);
-    const rewritten = [...snapshotFiles()].filter(([f, bytes]) => !bytes.equals(before.get(f))).map(([f]) => f).sort();
-    assert.deepEqual(rewritten, ['screens-test-js-landing-1-snap.png', 'screens-test-js-whole-page-1-snap.png']);
+    assert.deepEqual(changedFiles(before, snapshotFiles()), ['screens-test-js-landing-1-snap.png', 'screens-test-js-whole-page-1-snap.png']);
     assert.equal(jest({ VARIANT: CHANGED }).status, 0);
   });
 

@@ -6,45 +6,31 @@
 // named. Each step runs `playwright test` on screens.spec.js in a folder of
 // its own; the steps build on each other's baselines, in order.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, describe, test } from 'node:test';
-import { junitCases, pngSize } from './reports.mjs';
+import { describe, test } from 'node:test';
+import { changedFiles, junitCases, pngFiles, pngSize, projectRequire, runReported, workFolder } from './support.mjs';
 
-const project = process.cwd();
-const require = createRequire(path.join(project, 'package.json'));
-const cli = require.resolve('@playwright/test/cli');
-const here = path.dirname(new URL(import.meta.url).pathname);
-
-const work = mkdtempSync(path.join(project, 'pw-'));
-cpSync(path.join(here, 'playwright'), work, { recursive: true });
-for (const file of ['page.html', 'page-variant.js']) cpSync(path.join(here, file), path.join(path.dirname(work), file));
-after(() => rmSync(work, { recursive: true, force: true }));
-
+const cli = projectRequire.resolve('@playwright/test/cli');
+const work = workFolder('pw', 'playwright');
 const snapshots = path.join(work, 'screens.spec.js-snapshots');
 let runs = 0;
 
 // Runs the suite; its outcome by test title, the JUnit report, the output.
 function playwright(env, args = []) {
   runs += 1;
-  const json = path.join(work, `report-${runs}.json`);
+  const report = path.join(work, `report-${runs}.json`);
   const junit = path.join(work, `junit-${runs}.xml`);
-  const r = spawnSync(process.execPath, [cli, 'test', ...args], {
+  const r = runReported(cli, ['test', ...args], {
     cwd: work,
     env: {
-      ...process.env,
-      PLAYWRIGHT_JSON_OUTPUT_NAME: json,
+      PLAYWRIGHT_JSON_OUTPUT_NAME: report,
       PLAYWRIGHT_JUNIT_OUTPUT_NAME: junit,
       RESULTS_DIR: path.join(work, `results-${runs}`),
       ...env,
     },
-    encoding: 'utf8',
-    timeout: 180000,
+    report,
   });
-  const output = `${r.stdout}${r.stderr}`;
-  assert.ok(existsSync(json), `no report; the runner said:\n${output}`);
   const outcomes = new Map();
   const walk = (suite) => {
     for (const spec of suite.specs || []) {
@@ -57,12 +43,12 @@ function playwright(env, args = []) {
     }
     (suite.suites || []).forEach(walk);
   };
-  JSON.parse(readFileSync(json, 'utf8')).suites.forEach(walk);
-  return { status: r.status, outcomes, junit: readFileSync(junit, 'utf8'), output };
+  r.report.suites.forEach(walk);
+  return { status: r.status, outcomes, junit: readFileSync(junit, 'utf8'), output: r.output };
 }
 
 const failed = (run) => [...run.outcomes].filter(([, o]) => o.status !== 'passed').map(([title]) => title).sort();
-const baselines = () => new Map(readdirSync(snapshots).map((f) => [f, readFileSync(path.join(snapshots, f))]));
+const baselines = () => pngFiles(snapshots);
 // The visible change: the clock's text and the colour below the fold.
 const CHANGED = 'clock=12:01&late=green';
 
@@ -123,8 +109,7 @@ describe('toHaveVellaroScreenshot in Playwright Test', () => {
     const run = playwright({ VARIANT: CHANGED }, ['--update-snapshots=changed']);
     assert.equal(run.status, 0, run.output);
     const now = baselines();
-    const rewritten = [...now].filter(([f, bytes]) => !bytes.equals(before.get(f))).map(([f]) => f).sort();
-    assert.deepEqual(rewritten, ['landing-linux.png', 'whole-linux.png']);
+    assert.deepEqual(changedFiles(before, now), ['landing-linux.png', 'whole-linux.png']);
     const again = playwright({ VARIANT: CHANGED });
     assert.equal(again.status, 0, again.output);
   });

@@ -6,48 +6,27 @@
 // vitest/screens.browser.test.js in a folder of its own; the steps build on
 // each other's references, in order.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, describe, test } from 'node:test';
-import { pngSize } from './reports.mjs';
+import { describe, test } from 'node:test';
+import { assertionOutcomes, changedFiles, failedTitles, pngFiles, pngSize, projectRequire, runReported, workFolder } from './support.mjs';
 
-const project = process.cwd();
-const require = createRequire(path.join(project, 'package.json'));
-const vitestBin = path.join(path.dirname(require.resolve('vitest/package.json')), 'vitest.mjs');
-const here = path.dirname(new URL(import.meta.url).pathname);
-
-const work = mkdtempSync(path.join(project, 'vitest-'));
-cpSync(path.join(here, 'vitest'), work, { recursive: true });
-for (const file of ['page.html', 'page-variant.js']) cpSync(path.join(here, file), path.join(path.dirname(work), file));
-after(() => rmSync(work, { recursive: true, force: true }));
-
+const vitestBin = path.join(path.dirname(projectRequire.resolve('vitest/package.json')), 'vitest.mjs');
+const work = workFolder('vitest', 'vitest');
 const references = path.join(work, '__screenshots__', 'screens.browser.test.js');
 let runs = 0;
 
-// Runs the suite; its outcome by test title and the output.
+// Runs the suite; its outcome by test title.
 function vitest(env, args = []) {
   runs += 1;
-  const json = path.join(work, `report-${runs}.json`);
-  const r = spawnSync(
-    process.execPath,
-    [vitestBin, 'run', '--config', 'vitest.config.mjs', '--reporter=json', `--outputFile=${json}`, ...args],
-    { cwd: work, env: { ...process.env, ...env }, encoding: 'utf8', timeout: 180000 },
-  );
-  const output = `${r.stdout}${r.stderr}`;
-  assert.ok(existsSync(json), `no report; Vitest said:\n${output}`);
-  const outcomes = new Map();
-  for (const file of JSON.parse(readFileSync(json, 'utf8')).testResults) {
-    for (const a of file.assertionResults) {
-      outcomes.set(a.title, { status: a.status, message: a.failureMessages.join('\n') });
-    }
-  }
-  return { status: r.status, outcomes, output };
+  const report = path.join(work, `report-${runs}.json`);
+  const options = ['--config', 'vitest.config.mjs', '--reporter=json', `--outputFile=${report}`];
+  const r = runReported(vitestBin, ['run', ...options, ...args], { cwd: work, env, report });
+  return { status: r.status, outcomes: assertionOutcomes(r.report), output: r.output };
 }
 
-const failed = (run) => [...run.outcomes].filter(([, o]) => o.status === 'failed').map(([title]) => title).sort();
-const referenceFiles = () => new Map(readdirSync(references).map((f) => [f, readFileSync(path.join(references, f))]));
+const failed = (run) => failedTitles(run.outcomes);
+const referenceFiles = () => pngFiles(references);
 
 describe('the vellaroDiff comparator in Vitest', () => {
   test("references written by Vitest's own comparator pass, and are left as they are", () => {
@@ -80,8 +59,7 @@ describe('the vellaroDiff comparator in Vitest', () => {
     const before = referenceFiles();
     const run = vitest({ VARIANT: 'clock=12:01' }, ['-u']);
     assert.equal(run.status, 0, run.output);
-    const rewritten = [...referenceFiles()].filter(([f, bytes]) => !bytes.equals(before.get(f))).map(([f]) => f);
-    assert.deepEqual(rewritten, ['clock-chromium-linux.png']);
+    assert.deepEqual(changedFiles(before, referenceFiles()), ['clock-chromium-linux.png']);
     assert.equal(vitest({ VARIANT: 'clock=12:01' }).status, 0);
   });
 

@@ -16,7 +16,7 @@ const { ModuleInstance, compileOnce } = require('../lib/wasm-module');
 const { wasmEngine } = require('../lib/choice');
 const { settle } = require('../lib/result');
 const { writeWholeSync } = require('../lib/files');
-const { pngSize, regionLines } = require('../lib/snapshot');
+const { checkOption, pngSize, regionLines } = require('../lib/snapshot');
 
 const NAME = 'toMatchImageSnapshot';
 
@@ -73,14 +73,7 @@ function checkedOptions(given) {
       }
       continue;
     }
-    const option = OPTIONS[key];
-    if (option === undefined) {
-      throw new TypeError(`vellaro-diff: ${NAME}: ${key} is not an option of ${NAME}`);
-    }
-    if (!option.check(value)) {
-      throw new TypeError(`vellaro-diff: ${NAME}: ${key} must be ${option.says}`);
-    }
-    options[key] = value;
+    options[key] = checkOption(NAME, OPTIONS, key, value);
   }
   for (const [key, value] of Object.entries(options.customDiffConfig)) {
     if (DIFF_CONFIG[key] === undefined) {

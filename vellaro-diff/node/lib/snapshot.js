@@ -3,6 +3,19 @@
 // many differing pixels a baseline allows, and the words of a failure that
 // say where the picture changed.
 
+// One option of a matcher checked against its table ({ name: { check,
+// says } }): a name it has not, or a value it cannot take, throws naming it.
+function checkOption(owner, table, key, value) {
+  const option = table[key];
+  if (option === undefined) {
+    throw new TypeError(`vellaro-diff: ${owner}: ${key} is not an option of ${owner}`);
+  }
+  if (!option.check(value)) {
+    throw new TypeError(`vellaro-diff: ${owner}: ${key} must be ${option.says}`);
+  }
+  return value;
+}
+
 // A PNG's width and height from its header, or null for what is no PNG.
 function pngSize(bytes) {
   const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
@@ -74,4 +87,4 @@ function verdict(result, expectedSize, actualSize, limits) {
   return { pass: sameSize && !tooMany && !regionTooLarge, lines };
 }
 
-module.exports = { pngSize, allowedPixels, regionLines, verdict };
+module.exports = { checkOption, pngSize, allowedPixels, regionLines, verdict };

@@ -10,7 +10,7 @@ const path = require('node:path');
 const { test, expect: baseExpect } = require('@playwright/test');
 const { VellaroDiffServer } = require('..');
 const { writeWhole } = require('../lib/files');
-const { pngSize, verdict } = require('../lib/snapshot');
+const { checkOption, pngSize, verdict } = require('../lib/snapshot');
 
 const MATCHER = 'toHaveVellaroScreenshot';
 
@@ -50,15 +50,7 @@ function checkedOptions(given, fromConfig) {
     if (OPTIONS[key] !== undefined && value !== undefined) options[key] = value;
   }
   for (const [key, value] of Object.entries(given)) {
-    if (value === undefined) continue;
-    const option = OPTIONS[key];
-    if (option === undefined) {
-      throw new TypeError(`vellaro-diff: ${MATCHER}: ${key} is not an option of ${MATCHER}`);
-    }
-    if (!option.check(value)) {
-      throw new TypeError(`vellaro-diff: ${MATCHER}: ${key} must be ${option.says}`);
-    }
-    options[key] = value;
+    if (value !== undefined) options[key] = checkOption(MATCHER, OPTIONS, key, value);
   }
   return options;
 }

@@ -8,30 +8,24 @@
 //   browser: { expect: { toMatchScreenshot: { comparatorName: 'vellaroDiff', comparators: { vellaroDiff } } } }
 
 const { comparePixels } = require('..');
-const { verdict } = require('../lib/snapshot');
+const { checkOption, verdict } = require('../lib/snapshot');
 
-const isBoolean = (v) => typeof v === 'boolean';
-const isFraction = (v) => typeof v === 'number' && v >= 0 && v <= 1;
-const isCount = (v) => Number.isSafeInteger(v) && v >= 0;
+const BOOLEAN = { check: (v) => typeof v === 'boolean', says: 'true or false' };
+const FRACTION = { check: (v) => typeof v === 'number' && v >= 0 && v <= 1, says: 'a number from 0 to 1' };
+const COUNT = { check: (v) => Number.isSafeInteger(v) && v >= 0, says: 'a whole number from 0' };
 const OPTIONS = {
-  createDiff: isBoolean,
-  threshold: isFraction,
-  includeAA: isBoolean,
-  allowedMismatchedPixels: isCount,
-  allowedMismatchedPixelRatio: isFraction,
-  diffMask: isBoolean,
-  maxRegionPixels: isCount,
+  createDiff: BOOLEAN,
+  threshold: FRACTION,
+  includeAA: BOOLEAN,
+  allowedMismatchedPixels: COUNT,
+  allowedMismatchedPixelRatio: FRACTION,
+  diffMask: BOOLEAN,
+  maxRegionPixels: COUNT,
 };
 
 function checked(options) {
   for (const [key, value] of Object.entries(options)) {
-    if (value === undefined) continue;
-    if (OPTIONS[key] === undefined) {
-      throw new TypeError(`vellaro-diff: the vellaroDiff comparator has no option ${key}`);
-    }
-    if (!OPTIONS[key](value)) {
-      throw new TypeError(`vellaro-diff: the vellaroDiff comparator cannot take ${key}: ${JSON.stringify(value)}`);
-    }
+    if (value !== undefined) checkOption('vellaroDiff', OPTIONS, key, value);
   }
   return { threshold: 0.1, includeAA: false, ...options };
 }
