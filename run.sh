@@ -144,8 +144,18 @@ run_tests() {
 # in a session of its own. Then the release built again from a copy of the
 # sources must give the same bytes.
 run_diff_platform_tests() {
-    local status=0 release name
-    release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)" || return 1
+    local status=0 release name runners="$BUILD/runner-checks" deps
+    # The test runners the npm package's matchers are checked in come from
+    # npm's registry meanwhile: the download overlaps the builds and tests.
+    mkdir -p "$runners"
+    cp "$ROOT/tests/runners/package.json" "$runners/"
+    (cd "$runners" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund --no-update-notifier \
+        --loglevel=error) >"$BUILD/runner-checks.log" 2>&1 &
+    deps=$!
+    release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)" || {
+        wait "$deps" || true
+        return 1
+    }
     diff_platform_pairs "$BUILD" || return 1
     for name in linux-x64 linux-x64-musl linux-arm64 wasm; do
         diff_platform_test "$ROOT" "$BUILD" "$name" || status=1
@@ -159,7 +169,12 @@ run_diff_platform_tests() {
     trap - EXIT
     bash "$ROOT/tests/scripts/package-diff-test.sh" "$ROOT" "$release" || status=1
     echo "== vellaro-diff's npm packages, installed as users get them, under node's test runner"
-    bash "$ROOT/tests/scripts/npm-package-test.sh" "$ROOT" "$release" || status=1
+    if ! wait "$deps"; then
+        echo "run.sh: the test runners could not be installed:" >&2
+        cat "$BUILD/runner-checks.log" >&2
+        status=1
+    fi
+    bash "$ROOT/tests/scripts/npm-package-test.sh" "$ROOT" "$release" "$runners" || status=1
     return $status
 }
 

@@ -300,7 +300,7 @@ TEST_F(BatchForCi, ShardsThatDoNotMakeOneBatchAreRefused)
     const Case cases[] = {
         {Path("s1"), "shard 2/2 is missing"},
         {Path("s1") + " " + Path("s1"), "shard 1/2 is given twice"},
-        {Path("s1") + " " + Path("other"), "is a shard of another batch"},
+        {Path("s1") + " " + Path("other"), "is a shard of a different batch"},
         {Path("whole"), "is not a shard's output"},
         {Path("cut") + " " + Path("s2"), "has no summary line"},
         {Path("garbled"), "line 1: "},

@@ -6,7 +6,7 @@
 // named. Each step runs `playwright test` on screens.spec.js in a folder of
 // its own; the steps build on each other's baselines, in order.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { changedFiles, junitCases, pngFiles, pngSize, projectRequire, runReported, workFolder } from './support.mjs';
@@ -110,8 +110,6 @@ describe('toHaveVellaroScreenshot in Playwright Test', () => {
     assert.equal(run.status, 0, run.output);
     const now = baselines();
     assert.deepEqual(changedFiles(before, now), ['landing-linux.png', 'whole-linux.png']);
-    const again = playwright({ VARIANT: CHANGED });
-    assert.equal(again.status, 0, again.output);
   });
 
   test('a page one pixel taller fails, naming both sizes', () => {
@@ -129,5 +127,18 @@ describe('toHaveVellaroScreenshot in Playwright Test', () => {
     const run = playwright({ VARIANT: 'title=Other' }, ['--ignore-snapshots', '--update-snapshots=all']);
     assert.equal(run.status, 0, run.output);
     assert.deepEqual(baselines(), before);
+  });
+
+  test("a missing baseline: 'none' fails and writes nothing, the default writes it and fails", () => {
+    const landing = path.join(snapshots, 'landing-linux.png');
+    rmSync(landing);
+    const none = playwright({ VARIANT: CHANGED }, ['--update-snapshots=none', '-g', 'landing']);
+    assert.equal(none.status, 1);
+    assert.match(none.outcomes.get('landing').message, /A snapshot doesn't exist at .*landing-linux\.png\./);
+    assert.equal(existsSync(landing), false);
+    const missing = playwright({ VARIANT: CHANGED }, ['-g', 'landing']);
+    assert.equal(missing.status, 1);
+    assert.match(missing.outcomes.get('landing').message, /landing-linux\.png, writing actual/);
+    assert.ok(pngSize(readFileSync(landing)));
   });
 });

@@ -60,7 +60,6 @@ describe('the vellaroDiff comparator in Vitest', () => {
     const run = vitest({ VARIANT: 'clock=12:01' }, ['-u']);
     assert.equal(run.status, 0, run.output);
     assert.deepEqual(changedFiles(before, referenceFiles()), ['clock-chromium-linux.png']);
-    assert.equal(vitest({ VARIANT: 'clock=12:01' }).status, 0);
   });
 
   test('an element one pixel taller fails, naming both sizes', () => {

@@ -6,8 +6,9 @@
 # twice, and must give the same bytes. Then the matchers inside the test
 # runners (tests/runners/): a second project takes the runners at the
 # versions its package.json pins from npm's registry, and our packages from
-# the tarballs.
-#   npm-package-test.sh SOURCE_ROOT RELEASE_DIR
+# the tarballs; RUNNERS_DIR, where given, is that project with the runners
+# installed already (./run.sh installs them while it builds).
+#   npm-package-test.sh SOURCE_ROOT RELEASE_DIR [RUNNERS_DIR]
 set -euo pipefail
 
 SRC="$(cd "$1" && pwd)"
@@ -67,12 +68,13 @@ status=0
 
 # The test runners, from the registry npm is set up with; no browser is
 # downloaded (the checks use Debian's Chromium).
-runners="$WORK/runners"
+runners="${3:-$WORK/runners}"
 mkdir -p "$runners"
-cp "$SRC/tests/runners/package.json" "$runners/"
+[ -n "${3:-}" ] || cp "$SRC/tests/runners/package.json" "$runners/"
 start_registry runner-registry --upstream "$(npm config get registry)"
 (cd "$runners" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm install "vellaro-diff@$version" \
     --registry "$registry" --no-audit --no-fund --no-update-notifier --loglevel=error)
+rm -rf "$runners/checks"
 cp -r "$SRC/tests/runners" "$runners/checks"
 cp "$SRC/tests/node/pictures.mjs" "$runners/checks/"
 (cd "$runners" && node --test checks/*.test.mjs) || status=1

@@ -16,10 +16,11 @@ fail() {
     exit 1
 }
 
-copy="$WORK/another/deeper/sources"
+# Names no program would hold as words of its own.
+copy="$WORK/elsewhere-vdq/nested-vdq/sources"
 mkdir -p "$copy"
 (cd "$SRC" && git ls-files -co --exclude-standard -z | xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$copy"
-second="$(bash "$copy/scripts/package-diff.sh" "$copy" "$WORK/another/build" "$WORK/another/dist" | tail -1)"
+second="$(bash "$copy/scripts/package-diff.sh" "$copy" "$WORK/elsewhere-vdq/build" "$WORK/elsewhere-vdq/dist" | tail -1)"
 [ "$(basename "$FIRST")" = "$(basename "$second")" ] || fail "names differ: $FIRST, $second"
 (cd "$FIRST" && find . -type f | LC_ALL=C sort) >"$WORK/first.list"
 (cd "$second" && find . -type f | LC_ALL=C sort) >"$WORK/second.list"
@@ -38,7 +39,7 @@ kind "$FIRST/win32-x64/vellaro-diff.exe" | grep -q "PE32+ executable (console) x
     fail "win32-x64: $(kind "$FIRST/win32-x64/vellaro-diff.exe")"
 [ "$(head -c 4 "$FIRST/wasm/vellaro_diff.wasm" | od -An -tx1 | tr -d ' ')" = "0061736d" ] ||
     fail "wasm: not a WebAssembly module"
-for folder in "$WORK" another deeper; do
+for folder in "$WORK" elsewhere-vdq nested-vdq; do
     if grep -aq "$folder" "$FIRST"/linux-x64/vellaro-diff "$second"/linux-*/vellaro-diff \
         "$second"/win32-x64/vellaro-diff.exe "$second"/wasm/vellaro_diff.wasm; then
         fail "a program names the build folder $folder"

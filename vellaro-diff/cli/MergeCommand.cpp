@@ -119,7 +119,7 @@ bool TakeShard(const JsonValue& shard, const std::string& file, Shards* shards, 
     }
     if (count != shards->count || folders.left != shards->folders.left ||
         folders.right != shards->folders.right || folders.out != shards->folders.out) {
-        return trouble->Say(VD_TROUBLE_BAD_ARGUMENT, "", file, "is a shard of another batch");
+        return trouble->Say(VD_TROUBLE_BAD_ARGUMENT, "", file, "is a shard of a different batch");
     }
     if (index < 1 || index > count || shards->seen[static_cast<size_t>(index - 1)]) {
         return trouble->Say(
