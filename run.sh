@@ -149,9 +149,11 @@ run_diff_platform_tests() {
     # npm's registry meanwhile: the download overlaps the builds and tests.
     mkdir -p "$runners"
     cp "$ROOT/tests/runners/package.json" "$runners/"
-    (cd "$runners" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund --no-update-notifier \
+    (cd "$runners" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 exec npm install --no-audit --no-fund --no-update-notifier \
         --loglevel=error) >"$BUILD/runner-checks.log" 2>&1 &
     deps=$!
+    # An interrupted run ends the download too.
+    trap 'kill "${deps:-}" 2>/dev/null || true' EXIT
     release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)" || {
         wait "$deps" || true
         return 1
@@ -160,16 +162,19 @@ run_diff_platform_tests() {
     for name in linux-x64 linux-x64-musl linux-arm64 wasm; do
         diff_platform_test "$ROOT" "$BUILD" "$name" || status=1
     done
-    trap wine_session_stop EXIT
+    trap 'kill "${deps:-}" 2>/dev/null || true; wine_session_stop' EXIT
     wine_session_start "$BUILD/diff-win64" yes win64 || status=1
     # The program's output is held byte for byte against the Linux one's:
     # Wine's own lines stay out of it.
     WINEDEBUG=-all diff_platform_test "$ROOT" "$BUILD" win64 || status=1
     wine_session_stop
-    trap - EXIT
+    trap 'kill "${deps:-}" 2>/dev/null || true' EXIT
     bash "$ROOT/tests/scripts/package-diff-test.sh" "$ROOT" "$release" || status=1
     echo "== vellaro-diff's npm packages, installed as users get them, under node's test runner"
-    if ! wait "$deps"; then
+    local waited=0
+    wait "$deps" || waited=$?
+    trap - EXIT
+    if [ "$waited" -ne 0 ]; then
         echo "run.sh: the test runners could not be installed:" >&2
         cat "$BUILD/runner-checks.log" >&2
         status=1
@@ -281,7 +286,7 @@ bench)
     runners="$BUILD/bench/runners"
     mkdir -p "$runners"
     cp "$ROOT/bench/runners/package.json" "$ROOT/bench/runners/playwright.config.js" \
-        "$ROOT/bench/runners/long.spec.js" "$runners/"
+        "$ROOT/bench/runners/long-page.pw.js" "$runners/"
     if (cd "$runners" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --silent --no-audit --no-fund >/dev/null); then
         rm -rf "$runners/node_modules/vellaro-diff"
         cp -r "$ROOT/vellaro-diff/node" "$runners/node_modules/vellaro-diff"

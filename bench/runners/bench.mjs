@@ -1,4 +1,4 @@
-// The Playwright rows of ./run.sh bench: the suite of long.spec.js run with
+// The Playwright rows of ./run.sh bench: the suite of long-page.pw.js run with
 // toHaveScreenshot, playwright-odiff's matcher and vellaro-diff's, on the
 // same baselines (written by toHaveScreenshot first), one worker each; the
 // wall time per assertion, screenshots included, as each matcher takes them.

@@ -3,7 +3,7 @@ const { defineConfig } = require('@playwright/test');
 
 module.exports = defineConfig({
   testDir: '.',
-  testMatch: 'long.spec.js',
+  testMatch: 'long-page.pw.js',
   workers: 1,
   reporter: 'dot',
   timeout: 120000,

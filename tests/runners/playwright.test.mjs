@@ -3,7 +3,7 @@
 // toHaveScreenshot pass under it, a changed page fails with its regions and
 // the pictures the HTML report shows, updating rewrites only what failed,
 // masks hold at device scale 2 below the fold, and sizes that differ are
-// named. Each step runs `playwright test` on screens.spec.js in a folder of
+// named. Each step runs `playwright test` on screens.pw.js in a folder of
 // its own; the steps build on each other's baselines, in order.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
@@ -13,7 +13,7 @@ import { changedFiles, junitCases, pngFiles, pngSize, projectRequire, runReporte
 
 const cli = projectRequire.resolve('@playwright/test/cli');
 const work = workFolder('pw', 'playwright');
-const snapshots = path.join(work, 'screens.spec.js-snapshots');
+const snapshots = path.join(work, 'screens.pw.js-snapshots');
 let runs = 0;
 
 // Runs the suite; its outcome by test title, the JUnit report, the output.
@@ -24,26 +24,14 @@ function playwright(env, args = []) {
   const r = runReported(cli, ['test', ...args], {
     cwd: work,
     env: {
-      PLAYWRIGHT_JSON_OUTPUT_NAME: report,
+      OUTCOMES_FILE: report,
       PLAYWRIGHT_JUNIT_OUTPUT_NAME: junit,
       RESULTS_DIR: path.join(work, `results-${runs}`),
       ...env,
     },
     report,
   });
-  const outcomes = new Map();
-  const walk = (suite) => {
-    for (const spec of suite.specs || []) {
-      const result = spec.tests[0].results.at(-1);
-      outcomes.set(spec.title, {
-        status: result.status,
-        message: (result.errors || []).map((e) => e.message).join('\n'),
-        attachments: result.attachments || [],
-      });
-    }
-    (suite.suites || []).forEach(walk);
-  };
-  r.report.suites.forEach(walk);
+  const outcomes = new Map(r.report.map(({ title, ...outcome }) => [title, outcome]));
   return { status: r.status, outcomes, junit: readFileSync(junit, 'utf8'), output: r.output };
 }
 

@@ -1,7 +1,6 @@
 #include "vellaro-diff/cli/BatchForm.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,14 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 // The pictures under `dir` (PNG and BMP, by their names), by relative name.
 bool ListPictures(const std::string& dir, const char* side, std::vector<std::string>* names,
                   RunTrouble* trouble)
@@ -37,7 +28,7 @@ bool ListPictures(const std::string& dir, const char* side, std::vector<std::str
     }
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const std::string extension = Lower(it->path().extension().string());
+        const std::string extension = LowerExtension(it->path().filename().string());
         if ((extension == ".png" || extension == ".bmp") && it->is_regular_file(error)) {
             names->push_back(it->path().lexically_relative(dir).generic_string());
         }
@@ -164,7 +155,7 @@ bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* tr
     bool written =
         m_options.outDir.empty() || WriteTo(outputs->Place(m_outFolder, DiffPictureName(job->name)), r.diff);
     if (written && !m_options.reportDir.empty()) {
-        NameReportPictures(Lower(fs::path(job->name).extension().string()), &item);
+        NameReportPictures(LowerExtension(job->name), &item);
         std::error_code error;
         written =
             WriteTo(outputs->Place(m_reportFolder, "pictures/" + item.annotatedFile), r.annotated) &&

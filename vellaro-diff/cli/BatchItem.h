@@ -59,15 +59,27 @@ struct Shard {
     }
 };
 
-// The difference picture's name under --out: the pair's own, as PNG.
-inline std::string DiffPictureName(const std::string& name)
+// A file name's extension ("" when it has none), small letters only; a
+// name that starts with a dot is no extension.
+inline std::string LowerExtension(const std::string& name)
 {
-    const size_t dot = name.find_last_of("./");
-    std::string extension = dot == std::string::npos || name[dot] == '/' ? "" : name.substr(dot);
+    const size_t slash = name.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot <= start) {
+        return "";
+    }
+    std::string extension = name.substr(dot);
     for (char& c : extension) {
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
-    return extension == ".png" ? name : name + ".png";
+    return extension;
+}
+
+// The difference picture's name under --out: the pair's own, as PNG.
+inline std::string DiffPictureName(const std::string& name)
+{
+    return LowerExtension(name) == ".png" ? name : name + ".png";
 }
 
 // The names of a differing pair's pictures in the report's pictures/

@@ -217,11 +217,7 @@ bool StageReport(Shards* shards, OutputSet* outputs, size_t folder)
     }
     for (BatchItem& item : shards->items) {
         if (item.status == PairStatus::kDifferent) {
-            std::string extension = fs::path(item.name).extension().string();
-            std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
-                return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            });
-            NameReportPictures(extension, &item);
+            NameReportPictures(LowerExtension(item.name), &item);
         }
     }
     return AddText(outputs, folder, "report/index.html",

@@ -16,7 +16,7 @@ const { ModuleInstance, compileOnce } = require('../lib/wasm-module');
 const { wasmEngine } = require('../lib/choice');
 const { settle } = require('../lib/result');
 const { writeWholeSync } = require('../lib/files');
-const { checkOption, pngSize, regionLines } = require('../lib/snapshot');
+const { allowedPixels, checkOption, pngSize, regionLines } = require('../lib/snapshot');
 
 const NAME = 'toMatchImageSnapshot';
 
@@ -139,8 +139,8 @@ function verdictOf(result, expectedSize, receivedSize, options) {
   const pixels = Math.max(expectedSize.width, receivedSize.width) * Math.max(expectedSize.height, receivedSize.height);
   const count = result.match ? 0 : result.diffCount;
   const ratio = pixels > 0 ? count / pixels : 0;
-  const pass =
-    options.failureThresholdType === 'percent' ? ratio <= options.failureThreshold : count <= options.failureThreshold;
+  const limit = options.failureThresholdType === 'percent' ? 'maxDiffPixelRatio' : 'maxDiffPixels';
+  const pass = count <= allowedPixels(pixels, { [limit]: options.failureThreshold });
   return { pass, count, ratio, regions: result.regions || [] };
 }
 
