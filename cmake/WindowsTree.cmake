@@ -208,6 +208,10 @@ set_tests_properties(win.monkey PROPERTIES LABELS "wine;monkey" TIMEOUT ${VELLAR
 # size where a program runs, and a program that fails on purpose.
 add_executable(pointer_size tests/win/PointerSize.cpp)
 set_target_properties(pointer_size PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# The screen a session's programs see, checked when the session starts
+# (scripts/wine-session.sh).
+add_executable(screen_probe tests/win/ScreenProbe.cpp)
+set_target_properties(screen_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The runner of every Windows test names a program that ended having
 # printed nothing, with its status and Wine's error lines.

@@ -16,6 +16,9 @@ wine_can_run_32bit() {
 
 VELLARO_XVFB_PID=""
 VELLARO_WINESERVER_STARTED=""
+# The session's display: width and height.
+VELLARO_SCREEN_W=1280
+VELLARO_SCREEN_H=1024
 
 # A Linux path as Wine programs see it.
 wine_path() {
@@ -45,7 +48,7 @@ wine_session_start() {
     if [ "$want_own_display" = yes ] || [ -z "${DISPLAY:-}" ]; then
         local fdfile="$build_dir/xvfb.display"
         rm -f "$fdfile"
-        Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$fdfile" >/dev/null 2>&1 &
+        Xvfb -displayfd 5 -screen 0 "${VELLARO_SCREEN_W}x${VELLARO_SCREEN_H}x24" -nolisten tcp 5>"$fdfile" >/dev/null 2>&1 &
         VELLARO_XVFB_PID=$!
         local i
         for i in $(seq 1 100); do
@@ -78,6 +81,32 @@ wine_session_start() {
         "$VELLARO_WINE" wineboot -i </dev/null >/dev/null 2>&1 || true
     fi
     wine_session_configure "$build_dir"
+    if [ -n "$VELLARO_XVFB_PID" ]; then
+        wine_session_check_screen "$build_dir" || return 1
+    fi
+}
+
+# Wine's desktop takes the screen's size from the X display when it starts;
+# once, a session's desktop came up 1024 x 768 on the 1280 x 1024 display,
+# holding the pointer inside that, and every test that moves it further
+# failed. The programs must see the whole display and the pointer free on
+# it: a desktop that is not so is started again (its wineserver ends and
+# the next program starts another), three times at most. Trees without the
+# probe (the comparer's) need no screen.
+wine_session_check_screen() {
+    local probe="$1/screen_probe.exe" got try
+    local want="screen 0,0,$VELLARO_SCREEN_W,$VELLARO_SCREEN_H clip 0,0,$VELLARO_SCREEN_W,$VELLARO_SCREEN_H"
+    [ -f "$probe" ] || return 0
+    for try in 1 2 3; do
+        got="$("$VELLARO_WINE" "$probe" </dev/null 2>/dev/null | tr -d '\r')"
+        [ "$got" = "$want" ] && return 0
+        echo "run.sh: Wine's desktop on the ${VELLARO_SCREEN_W} x ${VELLARO_SCREEN_H} display says \"${got:-nothing}\"; it starts again" >&2
+        wineserver -k </dev/null >/dev/null 2>&1 || true
+        wineserver -w </dev/null >/dev/null 2>&1 || true
+        wineserver -p10 </dev/null >/dev/null 2>&1 || true
+    done
+    echo "run.sh: Wine's desktop never had the display's size" >&2
+    return 1
 }
 
 wine_session_configure() {
