@@ -17,7 +17,7 @@ gtest_discover_tests(display_scale_tests PROPERTIES LABELS native)
 find_package(PNG REQUIRED)
 add_executable(vellaro_diff_tests tests/native/VellaroDiffTest.cpp tests/native/PngCodecTest.cpp
   tests/native/ColorRuleTest.cpp tests/native/BatchTest.cpp tests/native/AntiAliasingTest.cpp
-  tests/native/OutputFilesTest.cpp tests/native/LibraryTest.cpp)
+  tests/native/OutputFilesTest.cpp tests/native/LibraryTest.cpp tests/native/BmpReaderTest.cpp)
 target_link_libraries(vellaro_diff_tests PRIVATE vellaro_diff_cli vellaro_testsupport PNG::PNG GTest::gtest_main)
 target_compile_definitions(vellaro_diff_tests PRIVATE VELLARO_DIFF_EXE="$<TARGET_FILE:vellaro-diff>")
 add_dependencies(vellaro_diff_tests vellaro-diff)
@@ -36,6 +36,11 @@ set_tests_properties(report.browser PROPERTIES LABELS native TIMEOUT 120)
 add_test(NAME aa.peers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/aa-peers-test.py
          $<TARGET_FILE:vellaro-diff> ${CMAKE_SOURCE_DIR}/bench/peers/package.json ${CMAKE_BINARY_DIR}/aa-peers-test)
 set_tests_properties(aa.peers PROPERTIES LABELS native TIMEOUT 300)
+
+# Every BMP kind ImageMagick writes reads as ImageMagick reads it.
+add_test(NAME bmp.kinds COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/bmp-kinds-test.py
+         $<TARGET_FILE:vellaro-diff> ${CMAKE_BINARY_DIR}/bmp-kinds-test)
+set_tests_properties(bmp.kinds PROPERTIES LABELS native TIMEOUT 120)
 
 # The tree's layering and handle discipline, and the check's own cases.
 add_test(NAME layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers.py ${CMAKE_SOURCE_DIR})

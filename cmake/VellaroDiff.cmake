@@ -7,7 +7,8 @@
 # over the analysis core (analysis/), which does the game's rule bit for bit.
 
 set(VELLARO_DIFF_LIBRARY_SOURCES
-  vellaro-diff/io/BmpCodec.cpp
+  vellaro-diff/io/BmpReader.cpp
+  vellaro-diff/io/BmpWriter.cpp
   vellaro-diff/io/Deflate.cpp
   vellaro-diff/io/Picture.cpp
   vellaro-diff/io/PictureFile.cpp

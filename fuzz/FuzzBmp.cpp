@@ -6,7 +6,8 @@
 
 #include "vellaro-diff/compare/AssistantRule.h"
 #include "vellaro-diff/compare/JsonReport.h"
-#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/BmpReader.h"
+#include "vellaro-diff/io/BmpWriter.h"
 #include "vellaro-diff/io/PictureFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -21,7 +21,7 @@
 
 #include "analysis/PictureLayout.h"
 #include "practice/PracticeScene.h"
-#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/BmpWriter.h"
 #include "vellaro-diff/io/PictureFile.h"
 #include "vellaro-diff/io/PngWriter.h"
 

@@ -16,7 +16,7 @@
 #include "tests/native/PngKinds.h"
 #include "tests/support/CaptureBuilder.h"
 #include "vellaro-diff/compare/Annotation.h"
-#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/BmpWriter.h"
 #include "vellaro-diff/io/PngReader.h"
 #include "vellaro-diff/io/PngWriter.h"
 
@@ -126,7 +126,7 @@ TEST_F(VellaroDiff, BadInputsFailCleanly)
     std::vector<uint8_t> truncated = ExampleCapture().Bmp24();
     truncated.resize(truncated.size() - 100);
     std::vector<uint8_t> eightBit = ExampleCapture().Bmp24();
-    eightBit[28] = 8;
+    eightBit[28] = 2;
     std::vector<uint8_t> rle = ExampleCapture().Bmp24();
     rle[30] = 1;
     std::vector<uint8_t> huge = ExampleCapture().Bmp24();

@@ -7,7 +7,7 @@
 #include "app/Resource.h"
 #include "tests/win/CompositeCheck.h"
 #include "tests/win/Monkey.h"
-#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/BmpWriter.h"
 #include "vellaro-diff/io/PictureFile.h"
 
 using namespace desktop;

@@ -10,7 +10,7 @@
 
 #include "app/Resource.h"
 #include "tests/win/DesktopDriver.h"
-#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/BmpWriter.h"
 #include "vellaro-diff/io/PictureFile.h"
 
 using namespace desktop;

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "vellaro-diff/io/BmpCodec.h"
+#include "vellaro-diff/io/BmpReader.h"
+#include "vellaro-diff/io/BmpWriter.h"
 #include "vellaro-diff/io/PngReader.h"
 #include "vellaro-diff/io/PngWriter.h"
 
