@@ -182,6 +182,9 @@ inline void ReadFromVector(png_structp png, png_bytep out, png_size_t n)
 inline bool Decode(const std::vector<uint8_t>& file, Rgba* picture)
 {
     ReadState state{&file, 0};
+    // Made before the jump point: libpng's error jumps back over whatever is
+    // made after it, destructors and all.
+    std::vector<png_bytep> rows;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -199,7 +202,6 @@ inline bool Decode(const std::vector<uint8_t>& file, Rgba* picture)
     picture->width = static_cast<int>(png_get_image_width(png, info));
     picture->height = static_cast<int>(png_get_image_height(png, info));
     picture->pixels.assign(static_cast<size_t>(picture->width) * picture->height * 4, 0);
-    std::vector<png_bytep> rows;
     for (int y = 0; y < picture->height; ++y) {
         rows.push_back(picture->At(0, y));
     }
