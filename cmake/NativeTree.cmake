@@ -37,6 +37,13 @@ add_test(NAME aa.peers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/s
          $<TARGET_FILE:vellaro-diff> ${CMAKE_SOURCE_DIR}/bench/peers/package.json ${CMAKE_BINARY_DIR}/aa-peers-test)
 set_tests_properties(aa.peers PROPERTIES LABELS native TIMEOUT 300)
 
+# vellaro-odiff, the npm package's command, against odiff on odiff's own
+# command lines (odiff from the registry, beside aa.peers' copy).
+add_test(NAME odiff.command COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/odiff-command-test.py
+         $<TARGET_FILE:vellaro-diff> ${CMAKE_SOURCE_DIR}/bench/peers/package.json
+         ${CMAKE_SOURCE_DIR}/vellaro-diff/node ${CMAKE_BINARY_DIR}/odiff-command-test)
+set_tests_properties(odiff.command PROPERTIES LABELS native TIMEOUT 300)
+
 # Every BMP kind ImageMagick writes reads as ImageMagick reads it.
 add_test(NAME bmp.kinds COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/bmp-kinds-test.py
          $<TARGET_FILE:vellaro-diff> ${CMAKE_BINARY_DIR}/bmp-kinds-test)

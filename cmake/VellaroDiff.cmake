@@ -20,6 +20,7 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
   vellaro-diff/compare/AssistantRule.cpp
   vellaro-diff/compare/ColorRegions.cpp
   vellaro-diff/compare/ColorRule.cpp
+  vellaro-diff/compare/DiffLines.cpp
   vellaro-diff/compare/DiffPicture.cpp
   vellaro-diff/compare/JsonReport.cpp
   vellaro-diff/api/VellaroDiff.cpp

@@ -30,7 +30,7 @@ def enum_members(text, prefix):
 
 
 def defines(text, prefix):
-    return [(m.group(1), m.group(2)) for m in re.finditer(r"^#define %s(\w+)\s+([0-9.]+)" % prefix, text, re.M)]
+    return [(m.group(1), m.group(2)) for m in re.finditer(r"^#define %s(\w+)\s+(0x[0-9A-Fa-f]+|[0-9.]+)" % prefix, text, re.M)]
 
 
 def object_text(pairs):

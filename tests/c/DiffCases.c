@@ -149,6 +149,14 @@ int main(int argc, char** argv)
     files("photo-0 against photo-1: other sizes", "photo-0.png", "photo-1.png", &o);
     o.same_size = 1;
     files("photo-0 against photo-1: other sizes refused", "photo-0.png", "photo-1.png", &o);
+    vd_default_options(&o);
+    o.diff_format = VD_FORMAT_PNG;
+    o.diff_color = 0x00AA55;
+    o.diff_overlay = 0.8;
+    o.capture_diff_lines = 1;
+    o.capture_diff_cols = 1;
+    files("photo-0 against photo-1: differences in green over more white, their rows and columns",
+          "photo-0.png", "photo-1.png", &o);
 
     if (!quick) {
         vd_default_options(&o);

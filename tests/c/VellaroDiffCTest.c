@@ -83,6 +83,8 @@ static void defaults_and_version(void)
     CHECK(o.rule == VD_RULE_COLOR && o.threshold == 0.1 && o.gap == 4 && o.min_pixels == 1);
     CHECK(o.include_anti_aliased == 0 && o.count_moved_edges == 0 && o.ignore == NULL && o.mask_path == NULL);
     CHECK(o.diff_format == VD_FORMAT_NONE && o.threads == 0);
+    CHECK(o.diff_color == VD_DEFAULT_DIFF_COLOR && o.diff_overlay == VD_DEFAULT_DIFF_OVERLAY);
+    CHECK(o.capture_diff_lines == 0 && o.capture_diff_cols == 0);
     const char* version = vd_version();
     int major = -1, minor = -1, patch = -1;
     CHECK(sscanf(version, "%d.%d.%d", &major, &minor, &patch) == 3 && major >= 1);
@@ -112,6 +114,34 @@ static void pair_in_memory(void)
     CHECK(contains(r, "\"left\":{\"path\":null,\"width\":40,\"height\":30}"));
     CHECK(contains(r, "\"differentPixels\":20,"));
     CHECK(r->diff.data == NULL && r->annotated.data == NULL);
+    CHECK(r->diff_lines == NULL && r->diff_line_count == 0 && r->diff_cols == NULL && r->diff_col_count == 0);
+    vd_free_result(r);
+
+    /* The rows and the columns of the block, asked for. */
+    vd_options o;
+    vd_default_options(&o);
+    o.capture_diff_lines = 1;
+    o.capture_diff_cols = 1;
+    r = vd_compare_memory(left.data, left.size, right.data, right.size, &o);
+    CHECK(r != NULL && r->diff_line_count == 4 && r->diff_col_count == 5);
+    if (r != NULL && r->diff_line_count == 4 && r->diff_col_count == 5) {
+        CHECK(r->diff_lines[0] == 12 && r->diff_lines[3] == 15 && r->diff_cols[0] == 10 &&
+              r->diff_cols[4] == 14);
+    }
+    CHECK(contains(r, "\"diffLines\":[12,13,14,15],\"diffCols\":[10,11,12,13,14]}"));
+    vd_free_result(r);
+    /* Nothing differs: the lists are there, empty. */
+    r = vd_compare_memory(left.data, left.size, left.data, left.size, &o);
+    CHECK(r != NULL && r->diff_lines != NULL && r->diff_line_count == 0 && r->diff_cols != NULL);
+    vd_free_result(r);
+    o.diff_overlay = 1.5;
+    r = vd_compare_memory(left.data, left.size, right.data, right.size, &o);
+    CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_kind == VD_TROUBLE_BAD_ARGUMENT);
+    vd_free_result(r);
+    o.diff_overlay = VD_DEFAULT_DIFF_OVERLAY;
+    o.diff_color = 0x1000000;
+    r = vd_compare_memory(left.data, left.size, right.data, right.size, &o);
+    CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_kind == VD_TROUBLE_BAD_ARGUMENT);
     vd_free_result(r);
 
     /* The same picture twice: the same. */

@@ -446,6 +446,61 @@ TEST_F(ColorRule, ADiffMaskHoldsOnlyTheChangesAndIsSeeThroughElsewhere)
     EXPECT_NE(alone.err.find("--diff-mask draws the picture of --diff"), std::string::npos) << alone.err;
 }
 
+// The page of every pixel of a colour, a box of 4 x 4 changed and, on the
+// right, 10 columns only the right picture has: the difference picture in
+// the colour asked for, over as much white as asked for, and the rows and
+// columns that differ, in text and JSON alike.
+TEST_F(ColorRule, TheDiffColourOverlayAndTheRowsAndColumnsThatDiffer)
+{
+    Canvas left(40, 30, {51, 102, 153, 255});
+    Canvas right(50, 30, {51, 102, 153, 255});
+    right.Fill(6, 8, 4, 4, kInk);
+    const std::string l = SavePicture("left.png", left.Picture());
+    const std::string r = SavePicture("right.png", right.Picture());
+    struct Case {
+        const char* options;
+        uint8_t changed[3];
+        int page;  // the grey of the page: its brightness under the white
+    };
+    // The page's step on the grey ramp is 94 (its brightness is 92).
+    const Case cases[] = {
+        {"", {230, 20, 20}, 175},
+        {"--diff-color '#00FF00' --diff-overlay 0", {0, 255, 0}, 94},
+        {"--diff-color 1a2b3c --diff-overlay 1", {0x1a, 0x2b, 0x3c}, 255},
+        {"--diff-overlay 0.2", {230, 20, 20}, 126},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = Run(l + " " + r + " --diff " + Path("d.png") + " " + c.options);
+        ASSERT_EQ(run.status, 1) << c.options << ": " << run.err;
+        pngkinds::Rgba diff;
+        const std::string d = Slurp(Path("d.png"));
+        ASSERT_TRUE(pngkinds::Decode(std::vector<uint8_t>(d.begin(), d.end()), &diff));
+        const uint8_t* changed = diff.At(7, 9);
+        EXPECT_EQ(std::vector<int>(changed, changed + 3), std::vector<int>(c.changed, c.changed + 3))
+            << c.options;
+        const uint8_t* page = diff.At(1, 1);
+        EXPECT_EQ(std::vector<int>(page, page + 3), std::vector<int>(3, c.page)) << c.options;
+    }
+    // 8 to 11 changed, and every row has the right picture's 10 columns; 6
+    // to 9 changed, and 40 to 49 only the right picture has.
+    const RunResult text = Run(l + " " + r + " --diff-lines --diff-cols");
+    std::string rows;
+    for (int y = 0; y < 30; ++y) {
+        rows += (y == 0 ? "" : ",") + std::to_string(y);
+    }
+    EXPECT_NE(text.out.find("\n# lines " + rows + "\n# cols 6,7,8,9,40,41,42,43,44,45,46,47,48,49\n"),
+              std::string::npos)
+        << text.out;
+    const RunResult json = Run(l + " " + r + " --json --diff-cols");
+    EXPECT_NE(json.out.find(",\"diffCols\":[6,7,8,9,40,41,42,43,44,45,46,47,48,49]}"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(json.out.find("diffLines"), std::string::npos) << "only what is asked for";
+    // The same pictures: the lists are there, and empty.
+    const RunResult same = Run(l + " " + l + " --json --diff-lines --diff-cols");
+    EXPECT_NE(same.out.find("\"diffLines\":[],\"diffCols\":[]}"), std::string::npos) << same.out;
+    EXPECT_NE(Run(l + " " + l + " --diff-lines").out.find("# lines none\n"), std::string::npos);
+}
+
 TEST_F(ColorRule, TroubleIsNamedInOneLineAndWritesNothing)
 {
     Canvas left = Page();
@@ -468,6 +523,11 @@ TEST_F(ColorRule, TroubleIsNamedInOneLineAndWritesNothing)
         {"{L} {R} --ignore 1,2,3", "--ignore: '1,2,3'", "bad-argument"},
         {"{L} {R} --ignore 1,2,0,4", "--ignore: '1,2,0,4'", "bad-argument"},
         {"{L} {R} --rule fuzzy", "--rule: 'fuzzy'", "bad-argument"},
+        {"{L} {R} --diff-color red", "--diff-color: 'red' is not a colour #RRGGBB", "bad-argument"},
+        {"{L} {R} --diff-color '#12345'", "--diff-color: '#12345'", "bad-argument"},
+        {"{L} {R} --diff-overlay 1.5", "--diff-overlay: '1.5' is not a number from 0 to 1", "bad-argument"},
+        {"{L} {R} --rule assistant --diff-lines", "--diff-lines applies to --rule color only",
+         "bad-argument"},
         {"{L} {R} --marks {OUT}/m.png", "--marks applies to --rule assistant only", "bad-argument"},
         {"{L} {R} --rule assistant --threshold 0.2", "--threshold applies to --rule color only",
          "bad-argument"},

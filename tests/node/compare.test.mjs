@@ -133,6 +133,26 @@ const CASES = [
     check: () => assert.ok(pngChunks(read(out('d7.png'))).includes('tRNS'), 'a see-through palette entry'),
   },
   {
+    name: 'the rows and the columns that differ',
+    args: () => [f.base, f.changed, { captureDiffLines: true, captureDiffCols: true }],
+    expect: { diffLines: [40, 41, 42, 43, 44, 45], diffCols: [60, 61, 62, 63, 64, 65] },
+  },
+  {
+    name: 'the columns only, with those only the wider picture has',
+    args: () => [f.base, f.wider, { captureDiffCols: true }],
+    expect: { diffCols: Array.from({ length: 20 }, (_, i) => 120 + i), diffLines: undefined },
+  },
+  {
+    name: 'the differences in a colour of their own over more white',
+    args: () => [f.base, f.changed, out('d10.png'), { diffColor: '#00aa55', diffOverlay: 0.8 }],
+    expect: { diffCount: 36 },
+  },
+  {
+    name: 'diffOverlay: true is the usual share of white',
+    args: () => [f.base, f.changed, out('d11.png'), { diffOverlay: true, diffColor: 'E61414' }],
+    check: () => assert.deepEqual(read(out('d11.png')), results.native.get('two PNG files').picture),
+  },
+  {
     name: 'a missing picture to compare',
     args: () => [f.base, f.missing, out('d8.png')],
     exact: { match: false, reason: 'file-not-exists', file: f.missing },
@@ -280,7 +300,10 @@ describe('bad arguments reject, naming the argument', () => {
     [() => [f.base, f.changed, { minPixels: 1.5 }], 'options.minPixels must be a whole number'],
     // The game's rule is the command's and the C interface's, not the package's.
     [() => [f.base, f.changed, { rule: 'assistant' }], 'options.rule is not an option of vellaro-diff'],
-    [() => [f.base, f.changed, { diffColor: '#ff00ff' }], 'options.diffColor is not an option of vellaro-diff'],
+    [() => [f.base, f.changed, { diffColor: 'red' }], "options.diffColor must be a colour '#rrggbb'"],
+    [() => [f.base, f.changed, { diffColor: 0xff0000 }], "options.diffColor must be a colour '#rrggbb'"],
+    [() => [f.base, f.changed, { diffOverlay: 2 }], 'options.diffOverlay must be true, false or a number from 0 to 1'],
+    [() => [f.base, f.changed, { captureDiffLines: 1 }], 'options.captureDiffLines must be true or false'],
     [() => [f.base, f.changed, { outputDiffMask: true }], 'options.outputDiffMask asks for a picture at diffPath'],
     [() => [f.base, f.changed, { mask: 7 }], 'options.mask must be a file path or a Buffer'],
     [() => [f.base, f.changed, { timeout: 100 }], 'options.timeout is not an option'],

@@ -4,7 +4,7 @@
 // the platform's package is missing, and a program written for odiff's
 // compare() run with its import line changed.
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -87,6 +87,13 @@ describe('what npm installed', () => {
     const help = spawnSync('npx', ['--offline', '--registry', registry, 'vellaro-diff', '--help'], { encoding: 'utf8' });
     assert.equal(help.status, 0);
     assert.match(help.stdout, /^usage: vellaro-diff LEFT RIGHT/);
+    // odiff's command line, by the second command's name.
+    assert.ok(existsSync(path.join(modules, '.bin', 'vellaro-odiff')));
+    const odiff = spawnSync('npx', ['--offline', '--registry', registry, 'vellaro-odiff', f.base, f.changed, '--parsable-stdout'], {
+      encoding: 'utf8',
+    });
+    assert.equal(odiff.status, 22, odiff.stderr);
+    assert.equal(odiff.stdout, '36;0.33\n');
   });
 });
 
@@ -137,6 +144,16 @@ describe("without this platform's package", () => {
       assert.equal(run.stderr.split('\n').filter(Boolean).length, 1, run.stderr);
       assert.ok(run.stderr.includes(says), run.stderr);
     }
+  });
+
+  test("vellaro-odiff answers odiff's command line in WebAssembly", () => {
+    const command = path.join(alone, 'node_modules', 'vellaro-diff', 'bin', 'vellaro-odiff.js');
+    const run = spawnSync(process.execPath, [command, f.base, f.changed, '--parsable-stdout', '--output-diff-lines'], {
+      encoding: 'utf8',
+      env: { ...process.env, VELLARO_DIFF_ENGINE: 'wasm' },
+    });
+    assert.equal(run.status, 22, run.stderr);
+    assert.equal(run.stdout, '36;0.33;40,41,42,43,44,45\n');
   });
 
   test('VELLARO_DIFF_ENGINE=wasm chooses the module without a word', () => {

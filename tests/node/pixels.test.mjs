@@ -68,6 +68,23 @@ describe('the difference picture as pixels', () => {
     assert.deepEqual([r.diff.width, r.diff.height], [140, 90]);
   });
 
+  test('the differences in the colour asked for, over the share of white asked for', async () => {
+    const at = (r, x, y) => Array.from(r.diff.data.subarray((y * 120 + x) * 4, (y * 120 + x) * 4 + 3));
+    const usual = await comparePixels(pixels('base'), pixels('changed'), { diff: true });
+    const none = await comparePixels(pixels('base'), pixels('changed'), { diff: true, diffOverlay: 0 });
+    const white = await comparePixels(pixels('base'), pixels('changed'), {
+      diff: true,
+      diffOverlay: 1,
+      diffColor: '#123456',
+    });
+    assert.deepEqual(at(usual, 62, 42), [230, 20, 20]);
+    assert.deepEqual(at(white, 62, 42), [0x12, 0x34, 0x56]);
+    // The black box of both pictures: black without white over it, white under all of it.
+    assert.ok(at(none, 15, 15)[0] < 10, `${at(none, 15, 15)}`);
+    assert.deepEqual(at(white, 15, 15), [255, 255, 255]);
+    assert.ok(at(usual, 15, 15)[0] > 100 && at(usual, 15, 15)[0] < 160, `${at(usual, 15, 15)}`);
+  });
+
   test('without diff: true, no pixels come back', async () => {
     const r = await comparePixels(pixels('base'), pixels('changed'));
     assert.equal(r.diff, undefined);

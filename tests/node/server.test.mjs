@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
-import { compare, engineInfo, VellaroDiffServer } from 'vellaro-diff';
+import { compare, engineInfo, ODiffServer, VellaroDiffServer } from 'vellaro-diff';
 import { makePictures, runNode } from './fixture.mjs';
 import { Canvas } from './pictures.mjs';
 
@@ -29,6 +29,7 @@ const PAIRS = [
   () => [f.base, f.missing],
   () => [f.base, f.wider, { failOnLayoutDiff: true }],
   () => [readFileSync(f.baseBmp), readFileSync(f.faint), { threshold: 0.01 }],
+  () => [f.base, f.wider, { captureDiffLines: true, captureDiffCols: true, diffColor: '#00aa55', diffOverlay: 0.3 }],
 ];
 
 // Runs `body` with the engine chosen as `engine` ('native' or 'wasm').
@@ -136,7 +137,9 @@ describe('VellaroDiffServer on either engine', () => {
     test(`${engine}: compareBuffers takes odiff's arguments`, async () => {
       process.env.VELLARO_DIFF_ENGINE = engine;
       try {
-        const server = new VellaroDiffServer();
+        // odiff's name for the class is the class.
+        assert.equal(ODiffServer, VellaroDiffServer);
+        const server = new ODiffServer();
         const r = await server.compareBuffers(readFileSync(f.base), 'png', readFileSync(f.changedBmp), 'bmp', null);
         assert.equal(r.diffCount, 36);
         await assert.rejects(

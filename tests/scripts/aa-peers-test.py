@@ -21,6 +21,8 @@ import shutil
 import subprocess
 import sys
 
+from peers import install_peers
+
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 PAGE = "#f6f7f9"
 
@@ -112,17 +114,6 @@ def pixelmatch_count(pixelmatch, left, right, work):
     if run.returncode not in (0, 66) or not found:  # 66: the pictures differ
         raise RuntimeError(f"pixelmatch failed on {left}: {run.stdout}{run.stderr}")
     return int(found.group(1))
-
-
-def install_peers(package_json, work):
-    peers = os.path.join(work, "peers")
-    odiff = os.path.join(peers, "node_modules", "@odiff", "linux-x64", "odiff")
-    pixelmatch = os.path.join(peers, "node_modules", "pixelmatch", "bin", "pixelmatch")
-    if not (os.path.exists(odiff) and os.path.exists(pixelmatch)):
-        os.makedirs(peers, exist_ok=True)
-        shutil.copy(package_json, os.path.join(peers, "package.json"))
-        subprocess.run(["npm", "install", "--silent", "--no-audit", "--no-fund"], cwd=peers, check=True)
-    return odiff, pixelmatch
 
 
 def overlaps(region, box):

@@ -47,6 +47,7 @@ struct OwnedResult : vd_result {
     std::vector<vd_region> regionList;
     std::string jsonText;
     std::vector<uint8_t> pictures[5];
+    std::vector<int32_t> lines, cols;
 };
 
 // One input: a file, encoded bytes in memory, or decoded pixels.
@@ -279,7 +280,20 @@ ColorSettings ColorSettingsOf(const vd_options& o)
         s.ignored.push_back(IgnoredRect{o.ignore[i].x, o.ignore[i].y, o.ignore[i].width, o.ignore[i].height});
     }
     s.sameSize = o.same_size != 0;
+    s.captureLines = o.capture_diff_lines != 0;
+    s.captureColumns = o.capture_diff_cols != 0;
     return s;
+}
+
+DiffLook DiffLookOf(const vd_options& o)
+{
+    DiffLook look;
+    look.style = o.diff_mask != 0 ? DiffStyle::kMask : DiffStyle::kWashedOut;
+    look.changed[0] = static_cast<uint8_t>(o.diff_color >> 16);
+    look.changed[1] = static_cast<uint8_t>(o.diff_color >> 8);
+    look.changed[2] = static_cast<uint8_t>(o.diff_color);
+    look.overlay = o.diff_overlay;
+    return look;
 }
 
 OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& pictures, int threads,
@@ -301,6 +315,18 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
         r->regionList.push_back(vd_region{static_cast<int>(g.kind), g.left, g.top, g.right, g.bottom,
                                           g.pixels, g.clickX, g.clickY, g.maxDistance, g.meanDistance});
     }
+    // Lists asked for are never NULL, empty ones included.
+    static const int32_t kNone = 0;
+    if (settings.captureLines) {
+        r->lines = result.diffLines;
+        r->diff_lines = r->lines.empty() ? &kNone : r->lines.data();
+        r->diff_line_count = r->lines.size();
+    }
+    if (settings.captureColumns) {
+        r->cols = result.diffColumns;
+        r->diff_cols = r->cols.empty() ? &kNone : r->cols.data();
+        r->diff_col_count = r->cols.size();
+    }
     r->jsonText =
         ColorJson(result, settings, JsonInput{in.left.path, pictures.left.width, pictures.left.height},
                   JsonInput{in.right.path, pictures.right.width, pictures.right.height},
@@ -308,8 +334,8 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
     // What is no longer needed goes before the pictures are drawn.
     pictures.mask = Picture();
     if (o.diff_format != VD_FORMAT_NONE) {
-        IndexedPicture diff = DiffPicture(pictures.left, pictures.right, result.comparison, threads,
-                                          o.diff_mask != 0 ? DiffStyle::kMask : DiffStyle::kWashedOut);
+        IndexedPicture diff =
+            DiffPicture(pictures.left, pictures.right, result.comparison, threads, DiffLookOf(o));
         pictures.right = Picture();
         r->diff_width = diff.width;
         r->diff_height = diff.height;
@@ -393,6 +419,12 @@ bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
         *problem = "a picture is asked for in a form it does not have";
     } else if (color && (o.marks_format || o.diffmap_format || o.overlay_format)) {
         *problem = "the marks, the difference map and the overlay belong to the game's rule";
+    } else if (!(o.diff_overlay >= 0 && o.diff_overlay <= 1)) {
+        *problem = "the diff overlay is not a number from 0 to 1";
+    } else if (o.diff_color > 0xFFFFFFu) {
+        *problem = "the diff colour is not a colour 0xRRGGBB";
+    } else if (!color && (o.capture_diff_lines || o.capture_diff_cols)) {
+        *problem = "the rows and columns that differ are the colour rule's";
     } else if (o.diff_mask && !o.diff_format) {
         *problem = "the mask style is the difference picture's, and none is asked for";
     } else if (!color && (o.diff_format || in.mask.Given())) {
@@ -490,6 +522,8 @@ void vd_default_options(vd_options* options)
     options->threshold = VD_DEFAULT_THRESHOLD;
     options->gap = VD_DEFAULT_GAP;
     options->min_pixels = VD_DEFAULT_MIN_PIXELS;
+    options->diff_color = VD_DEFAULT_DIFF_COLOR;
+    options->diff_overlay = VD_DEFAULT_DIFF_OVERLAY;
 }
 
 vd_result* vd_compare_files(const char* left, const char* right, const vd_options* options)

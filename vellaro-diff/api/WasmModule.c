@@ -19,7 +19,11 @@ enum {
     VD_FIELD_DIFF_FORMAT = 8,
     VD_FIELD_ANNOTATED_FORMAT = 9,
     VD_FIELD_DIFF_MASK = 10,
-    VD_FIELD_THREADS = 11
+    VD_FIELD_THREADS = 11,
+    VD_FIELD_DIFF_COLOR = 12,
+    VD_FIELD_DIFF_OVERLAY = 13,
+    VD_FIELD_CAPTURE_DIFF_LINES = 14,
+    VD_FIELD_CAPTURE_DIFF_COLS = 15
 };
 
 vd_options* vd_options_new(void)
@@ -72,6 +76,18 @@ int vd_options_set(vd_options* o, int field, double value)
         return 1;
     case VD_FIELD_THREADS:
         o->threads = (int)value;
+        return 1;
+    case VD_FIELD_DIFF_COLOR:
+        o->diff_color = (uint32_t)value;
+        return 1;
+    case VD_FIELD_DIFF_OVERLAY:
+        o->diff_overlay = value;
+        return 1;
+    case VD_FIELD_CAPTURE_DIFF_LINES:
+        o->capture_diff_lines = (int)value;
+        return 1;
+    case VD_FIELD_CAPTURE_DIFF_COLS:
+        o->capture_diff_cols = (int)value;
         return 1;
     default:
         return 0;

@@ -47,6 +47,8 @@ enum {
 #define VD_DEFAULT_THRESHOLD 0.1
 #define VD_DEFAULT_GAP 4
 #define VD_DEFAULT_MIN_PIXELS 1
+#define VD_DEFAULT_DIFF_COLOR 0xE61414
+#define VD_DEFAULT_DIFF_OVERLAY 0.5
 #define VD_MAX_GAP 1000
 #define VD_MAX_SIDE 16384 /* pixels on either side of a picture */
 
@@ -95,13 +97,19 @@ typedef struct vd_options {
     const char* mask_path; /* compare only where this picture is not black */
     const void* mask_data; /* or the mask's encoded bytes */
     size_t mask_size;
-    int diff_format;      /* colour rule: the difference picture */
-    int annotated_format; /* the left picture with its regions boxed */
-    int marks_format;     /* game's rule: the mark image (PNG or PGM) */
-    int diffmap_format;   /* game's rule: the difference map (PNG or PGM) */
-    int overlay_format;   /* game's rule: the composite the overlay shows */
-    int threads;          /* 0: one, or all cores for large pictures */
-    int diff_mask;        /* the difference picture as a mask: changes only, see-through elsewhere (0) */
+    int diff_format;        /* colour rule: the difference picture */
+    int annotated_format;   /* the left picture with its regions boxed */
+    int marks_format;       /* game's rule: the mark image (PNG or PGM) */
+    int diffmap_format;     /* game's rule: the difference map (PNG or PGM) */
+    int overlay_format;     /* game's rule: the composite the overlay shows */
+    int threads;            /* 0: one, or all cores for large pictures */
+    int diff_mask;          /* the difference picture as a mask: changes only, see-through elsewhere (0) */
+    uint32_t diff_color;    /* colour rule: differing pixels in the difference picture, 0xRRGGBB
+                               (VD_DEFAULT_DIFF_COLOR) */
+    double diff_overlay;    /* white over the picture behind them, 0 (none) to 1 (all white)
+                               (VD_DEFAULT_DIFF_OVERLAY) */
+    int capture_diff_lines; /* list the rows that hold a difference (0) */
+    int capture_diff_cols;  /* and the columns (0) */
 } vd_options;
 
 typedef struct vd_bytes {
@@ -135,6 +143,13 @@ typedef struct vd_result {
     vd_bytes diff, annotated, marks, diffmap, overlay;
     int trouble_kind;                /* with VD_TROUBLE: VD_TROUBLE_*; else VD_TROUBLE_NONE */
     int32_t diff_width, diff_height; /* the difference picture's size, when one was drawn */
+    /* With capture_diff_lines and capture_diff_cols: the rows and the columns
+     * that hold a differing pixel or one only one picture has, in order,
+     * each once; NULL when not asked for. */
+    const int32_t* diff_lines;
+    size_t diff_line_count;
+    const int32_t* diff_cols;
+    size_t diff_col_count;
 } vd_result;
 
 /* The defaults, with options->size set. */

@@ -114,6 +114,28 @@ bool SetThreshold(const OptionInfo&, const std::string& value, CliOptions* o, st
     return true;
 }
 
+bool SetDiffColor(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    const std::string hex = !value.empty() && value[0] == '#' ? value.substr(1) : value;
+    const bool digits =
+        hex.size() == 6 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (!digits) {
+        return IsNot(value, "a colour #RRGGBB", why);
+    }
+    o->compare.diff_color = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+    return true;
+}
+
+bool SetDiffOverlay(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    double overlay = 0;
+    if (!ParseDouble(value, &overlay) || overlay < 0 || overlay > 1) {
+        return IsNot(value, "a number from 0 to 1", why);
+    }
+    o->compare.diff_overlay = overlay;
+    return true;
+}
+
 bool SetGap(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
 {
     uint64_t gap = 0;
@@ -197,6 +219,10 @@ const std::vector<OptionInfo>& Options()
         Setting("--include-aa", For::kColor, &vd_options::include_anti_aliased),
         Setting("--count-moved-edges", For::kColor, &vd_options::count_moved_edges),
         Setting("--diff-mask", For::kColor, &vd_options::diff_mask),
+        Value("--diff-color", For::kColor, SetDiffColor),
+        Value("--diff-overlay", For::kColor, SetDiffOverlay),
+        Setting("--diff-lines", For::kColor, &vd_options::capture_diff_lines),
+        Setting("--diff-cols", For::kColor, &vd_options::capture_diff_cols),
         Value("--gap", For::kColor, SetGap),
         Value("--min-pixels", For::kColor, SetMinPixels),
         Value("--ignore", For::kColor, AddIgnored),

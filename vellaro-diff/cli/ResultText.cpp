@@ -13,6 +13,16 @@ std::string RegionLine(const vd_region& g)
            std::to_string(g.click_y);
 }
 
+// "3,4,9", or "none".
+std::string IndexList(const int32_t* items, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        out += (i == 0 ? "" : ",") + std::to_string(items[i]);
+    }
+    return count == 0 ? "none" : out;
+}
+
 }  // namespace
 
 const char* RegionKindText(int kind)
@@ -41,7 +51,14 @@ std::string ColorText(const vd_result& r)
         out += RegionLine(g) + ' ' + FixedText(g.max_distance, 4) + ' ' + FixedText(g.mean_distance, 4) +
                ' ' + RegionKindText(g.kind) + '\n';
     }
-    return out + "# " + CountsSentence(r) + "\n";
+    out += "# " + CountsSentence(r) + "\n";
+    if (r.diff_lines != nullptr) {
+        out += "# lines " + IndexList(r.diff_lines, r.diff_line_count) + "\n";
+    }
+    if (r.diff_cols != nullptr) {
+        out += "# cols " + IndexList(r.diff_cols, r.diff_col_count) + "\n";
+    }
+    return out;
 }
 
 std::string AssistantText(const vd_result& r)

@@ -7,6 +7,7 @@
 
 #include "vellaro-diff/compare/Bands.h"
 #include "vellaro-diff/compare/ColorDistance.h"
+#include "vellaro-diff/compare/DiffLines.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -237,5 +238,12 @@ ColorResult CompareColors(const Picture& left, const Picture& right, const Pictu
     const std::vector<ColorRegion> sides = SizeRegions(left.width, left.height, right.width, right.height);
     result.regions.insert(result.regions.end(), sides.begin(), sides.end());
     SortColorRegions(&result.regions);
+    const PictureSizes sizes{left.width, left.height, right.width, right.height};
+    if (settings.captureLines) {
+        result.diffLines = DiffLines(c.runs, sizes);
+    }
+    if (settings.captureColumns) {
+        result.diffColumns = DiffColumns(c.runs, sizes);
+    }
     return result;
 }

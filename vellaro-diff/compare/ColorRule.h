@@ -29,7 +29,9 @@ struct ColorSettings {
     int32_t gap = 0;         // unchanged pixels a region may bridge
     uint64_t minPixels = 0;  // smaller regions are not listed
     std::vector<IgnoredRect> ignored;
-    bool sameSize = false;  // pictures of different sizes are trouble
+    bool sameSize = false;        // pictures of different sizes are trouble
+    bool captureLines = false;    // list the rows that hold a difference
+    bool captureColumns = false;  // and the columns
 };
 
 struct ColorComparison {
@@ -47,6 +49,8 @@ struct ColorResult {
     ColorComparison comparison;
     std::vector<ColorRegion> regions;  // changed and one-sided parts, largest first
     uint64_t comparedPixels = 0;       // of the common area, less what was excluded
+    std::vector<int32_t> diffLines;    // with captureLines (see DiffLines.h)
+    std::vector<int32_t> diffColumns;  // with captureColumns
 
     bool SizesDiffer() const { return leftWidth != rightWidth || leftHeight != rightHeight; }
     // Something differs beyond the threshold outside the excluded areas.

@@ -25,30 +25,24 @@ constexpr uint8_t kWhiteIndex = kChangedIndex + 2;
 // The mask's background: white, and the one entry that is see-through.
 constexpr uint8_t kClearIndex = kWhiteIndex + 1;
 constexpr int kPaletteSize = kClearIndex + 1;
-// How much of the picture's own contrast the washed-out copy keeps.
-constexpr int kKeptContrastPercent = 50;
 
-struct Palette {
-    uint8_t colors[kPaletteSize][3];
-};
-
-Palette MakePalette()
+// The palette of a look: the ramps are the picture's brightness with the
+// overlay's share of white over it.
+void MakePalette(const DiffLook& look, uint8_t (*colors)[3])
 {
-    Palette p{};
     for (int i = 0; i < kRampSize; ++i) {
-        const int brightness = 4 * i + 2;
-        const int faded = 255 - (255 - brightness) * kKeptContrastPercent / 100;
+        const double brightness = 4 * i + 2;
+        const int faded = static_cast<int>(brightness + (255 - brightness) * look.overlay + 0.5);
         const uint8_t f = static_cast<uint8_t>(faded);
-        p.colors[kGrayRamp + i][0] = p.colors[kGrayRamp + i][1] = p.colors[kGrayRamp + i][2] = f;
-        p.colors[kBlueRamp + i][0] = static_cast<uint8_t>(faded * 160 / 255);
-        p.colors[kBlueRamp + i][1] = static_cast<uint8_t>(faded * 200 / 255);
-        p.colors[kBlueRamp + i][2] = 255;
+        colors[kGrayRamp + i][0] = colors[kGrayRamp + i][1] = colors[kGrayRamp + i][2] = f;
+        colors[kBlueRamp + i][0] = static_cast<uint8_t>(faded * 160 / 255);
+        colors[kBlueRamp + i][1] = static_cast<uint8_t>(faded * 200 / 255);
+        colors[kBlueRamp + i][2] = 255;
     }
-    std::copy(kDiffChangedColor, kDiffChangedColor + 3, p.colors[kChangedIndex]);
-    std::copy(kDiffAntiAliasedColor, kDiffAntiAliasedColor + 3, p.colors[kAntiAliasedIndex]);
-    p.colors[kWhiteIndex][0] = p.colors[kWhiteIndex][1] = p.colors[kWhiteIndex][2] = 255;
-    p.colors[kClearIndex][0] = p.colors[kClearIndex][1] = p.colors[kClearIndex][2] = 255;
-    return p;
+    std::copy(look.changed, look.changed + 3, colors[kChangedIndex]);
+    std::copy(kDiffAntiAliasedColor, kDiffAntiAliasedColor + 3, colors[kAntiAliasedIndex]);
+    colors[kWhiteIndex][0] = colors[kWhiteIndex][1] = colors[kWhiteIndex][2] = 255;
+    colors[kClearIndex][0] = colors[kClearIndex][1] = colors[kClearIndex][2] = 255;
 }
 
 // A pixel's brightness on the ramp, as the colour rule sees it.
@@ -213,13 +207,13 @@ void MaskRows(const Picture& left, const Picture& right, int32_t width, int32_t 
 }
 
 IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
-                           int threads, DiffStyle style)
+                           int threads, const DiffLook& look)
 {
-    static const Palette palette = MakePalette();
+    const DiffStyle style = look.style;
     IndexedPicture picture;
     picture.width = std::max(left.width, right.width);
     picture.height = std::max(left.height, right.height);
-    picture.palette = palette.colors;
+    MakePalette(look, picture.palette);
     picture.colors = kPaletteSize;
     picture.clear = style == DiffStyle::kMask ? kClearIndex : -1;
     const int32_t width = picture.width;

@@ -18,7 +18,7 @@ struct IndexedPicture {
     int32_t width = 0;
     int32_t height = 0;
     PixelBytes rows;
-    const uint8_t (*palette)[3] = nullptr;
+    uint8_t palette[256][3] = {};
     int colors = 0;
     int clear = -1;  // the palette entry that is see-through, or none
 };
@@ -27,14 +27,24 @@ struct IndexedPicture {
 // washed out, or not at all (a mask: only what changed, see-through elsewhere).
 enum class DiffStyle { kWashedOut, kMask };
 
+// How the difference picture looks: its style, the colour of the differing
+// pixels, and how much white lies over the picture behind them (0 shows it
+// in full contrast, 1 hides it under white).
+struct DiffLook {
+    DiffStyle style = DiffStyle::kWashedOut;
+    uint8_t changed[3] = {kDiffChangedColor[0], kDiffChangedColor[1], kDiffChangedColor[2]};
+    double overlay = 0.5;
+};
+
 // The difference picture, as large as the larger of the two pictures: the
-// left picture washed out to light grey, differing pixels in red and
-// anti-aliased ones in yellow; what only one picture has is washed out in
-// blue, and what neither has is white. As a mask: differing pixels in red,
-// what only one picture has in blue, the rest see-through (white where
-// neither picture is). The rows are made on `threads` threads.
+// left picture in grey under the overlay's white, differing pixels in the
+// look's colour and anti-aliased ones in yellow; what only one picture has
+// is shown the same way in blue, and what neither has is white. As a mask:
+// differing pixels in the look's colour, what only one picture has in blue,
+// the rest see-through (white where neither picture is). The rows are made
+// on `threads` threads.
 IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
-                           int threads, DiffStyle style = DiffStyle::kWashedOut);
+                           int threads, const DiffLook& look = DiffLook{});
 
 // What the see-through palette entry becomes in an RGBA picture: white,
 // for the file kinds without alpha, or alpha 0.

@@ -26,6 +26,15 @@ std::string InputJson(const JsonInput& input)
     return o.Number("width", input.width).Number("height", input.height).Close();
 }
 
+std::string NumberArray(const std::vector<int32_t>& numbers)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        text += (i == 0 ? "" : ",") + std::to_string(numbers[i]);
+    }
+    return text + "]";
+}
+
 std::string Click(int32_t x, int32_t y)
 {
     return JsonObject().Number("x", x).Number("y", y).Close();
@@ -132,8 +141,8 @@ std::string ColorJson(const ColorResult& result, const ColorSettings& settings, 
     for (const ColorRegion& r : result.regions) {
         regions.push_back(ColorRegionJson(r));
     }
-    return Started("color")
-        .Raw("settings", SettingsJson(settings, mask))
+    JsonObject o = Started("color");
+    o.Raw("settings", SettingsJson(settings, mask))
         .Raw("left", InputJson(left))
         .Raw("right", InputJson(right))
         .Raw("compared", JsonObject()
@@ -145,8 +154,14 @@ std::string ColorJson(const ColorResult& result, const ColorSettings& settings, 
         .Number("differentPixels", static_cast<int64_t>(c.differentPixels))
         .Fixed("differentPercent", result.DifferentPercent(), 6)
         .Number("antiAliasedPixels", static_cast<int64_t>(c.antiAliasedPixels))
-        .Raw("regions", JsonArray(regions))
-        .Close();
+        .Raw("regions", JsonArray(regions));
+    if (settings.captureLines) {
+        o.Raw("diffLines", NumberArray(result.diffLines));
+    }
+    if (settings.captureColumns) {
+        o.Raw("diffCols", NumberArray(result.diffColumns));
+    }
+    return o.Close();
 }
 
 std::string AssistantJson(const AssistantResult& result, const JsonInput& left, const JsonInput* right)

@@ -32,7 +32,22 @@ export interface VellaroDiffOptions {
   minPixels?: number;
   /** Unchanged pixels a region may bridge, 0 to 1000 (4). */
   gap?: number;
-  /** odiff's; taken and without effect here. */
+  /** The differing pixels' colour in the difference picture, '#rrggbb' ('#e61414'). */
+  diffColor?: string;
+  /**
+   * How much white lies over the picture behind the differences: true for
+   * the default (0.5), or a share from 0 (none) to 1 (all white).
+   */
+  diffOverlay?: boolean | number;
+  /** The result lists the rows that hold a difference, in diffLines. */
+  captureDiffLines?: boolean;
+  /** The result lists the columns that hold a difference, in diffCols. */
+  captureDiffCols?: boolean;
+  /**
+   * odiff's; taken, and without effect here: every comparison keeps its
+   * memory low (a picture's file is given back as it is decoded, and two
+   * pictures take turns at inflating).
+   */
   reduceRamUsage?: boolean;
   /** odiff's; a missing file always resolves as "file-not-exists" here. */
   noFailOnFsErrors?: boolean;
@@ -70,9 +85,17 @@ interface Counts {
   regions: Region[];
 }
 
+/** With captureDiffLines and captureDiffCols: in order, each once. */
+interface Lines {
+  /** Rows holding a differing pixel, or a pixel only one picture has. */
+  diffLines?: number[];
+  /** Columns likewise. */
+  diffCols?: number[];
+}
+
 export type VellaroDiffResult =
   | ({ match: true } & Counts)
-  | ({ match: false; reason: 'pixel-diff' } & Counts)
+  | ({ match: false; reason: 'pixel-diff' } & Counts & Lines)
   | { match: false; reason: 'layout-diff' }
   | { match: false; reason: 'file-not-exists'; file: string };
 
@@ -153,6 +176,10 @@ export declare class VellaroDiffServer {
   /** Ends the process now; comparisons still waiting are refused. */
   stop(): void;
 }
+
+/** odiff's name for VellaroDiffServer. */
+export declare const ODiffServer: typeof VellaroDiffServer;
+export type ODiffServer = VellaroDiffServer;
 
 /** Which engine compares here. */
 export declare function engineInfo(): { kind: 'native'; program: string } | { kind: 'wasm'; file: string };

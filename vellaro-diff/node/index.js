@@ -130,4 +130,12 @@ function engineInfo() {
   return chooseEngine();
 }
 
-module.exports = { compare, comparePixels, VellaroDiffServer, engineInfo, version: VERSION };
+module.exports = {
+  compare,
+  comparePixels,
+  VellaroDiffServer,
+  // odiff's name for it, so that a program written for odiff switches by its require line.
+  ODiffServer: VellaroDiffServer,
+  engineInfo,
+  version: VERSION,
+};

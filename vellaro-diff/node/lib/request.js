@@ -4,7 +4,7 @@
 // picture to write, and the settings in the command's own terms.
 
 const path = require('node:path');
-const { FIELD, FORMAT, MAX } = require('./contract');
+const { DEFAULT, FIELD, FORMAT, MAX } = require('./contract');
 
 function bad(name, what) {
   return new TypeError(`vellaro-diff: ${name} ${what}`);
@@ -57,6 +57,15 @@ function boolean(name, value) {
   return value;
 }
 
+// '#rrggbb' (or without the '#'), as odiff takes it, as the number 0xRRGGBB.
+function hexColor(name, value) {
+  const match = typeof value === 'string' ? /^#?([0-9a-fA-F]{6})$/.exec(value) : null;
+  if (match === null) {
+    throw bad(name, "must be a colour '#rrggbb'");
+  }
+  return Number.parseInt(match[1], 16);
+}
+
 // odiff's rectangles, corners included, as the command's X,Y,W,H.
 function ignoreRegions(name, value) {
   if (!Array.isArray(value)) {
@@ -94,6 +103,21 @@ const OPTIONS = {
   mask: { check: pictureInput },
   minPixels: { check: (name, v) => wholeNumber(name, v, 0, Number.MAX_SAFE_INTEGER) },
   gap: { check: (name, v) => wholeNumber(name, v, 0, MAX.gap) },
+  diffColor: { check: hexColor },
+  // true: the default share of white; a number: that share, 0 to 1.
+  diffOverlay: {
+    check: (name, v) => {
+      if (v === true || v === false) {
+        return v ? DEFAULT.diffOverlay : undefined;
+      }
+      if (typeof v !== 'number' || !(v >= 0 && v <= 1)) {
+        throw bad(name, 'must be true, false or a number from 0 to 1');
+      }
+      return v;
+    },
+  },
+  captureDiffLines: { check: boolean },
+  captureDiffCols: { check: boolean },
   // odiff's, taken so that its callers' calls stand: every comparison here
   // keeps memory low, and a missing file always resolves as file-not-exists.
   reduceRamUsage: { check: boolean },
@@ -188,6 +212,10 @@ function settingsOf(request) {
   if (o.minPixels !== undefined) s.minPixels = o.minPixels;
   if (o.gap !== undefined) s.gap = o.gap;
   if (o.outputDiffMask) s.diffMask = true;
+  if (o.diffColor !== undefined) s.diffColor = o.diffColor;
+  if (o.diffOverlay !== undefined) s.diffOverlay = o.diffOverlay;
+  if (o.captureDiffLines) s.captureDiffLines = true;
+  if (o.captureDiffCols) s.captureDiffCols = true;
   return s;
 }
 
@@ -201,6 +229,10 @@ const SETTINGS = {
   minPixels: { option: '--min-pixels', field: FIELD.minPixels },
   gap: { option: '--gap', field: FIELD.gap },
   diffMask: { option: '--diff-mask', field: FIELD.diffMask },
+  diffColor: { option: '--diff-color', field: FIELD.diffColor, text: (v) => v.toString(16).padStart(6, '0') },
+  diffOverlay: { option: '--diff-overlay', field: FIELD.diffOverlay },
+  captureDiffLines: { option: '--diff-lines', field: FIELD.captureDiffLines },
+  captureDiffCols: { option: '--diff-cols', field: FIELD.captureDiffCols },
 };
 
 // The request as the command's arguments: pictures given as bytes are
@@ -217,8 +249,8 @@ function commandArgs(request) {
   };
   args.push(input(request.left), input(request.right), '--json');
   for (const [name, value] of Object.entries(settingsOf(request))) {
-    const { option } = SETTINGS[name];
-    args.push(...(typeof value === 'boolean' ? [option] : [option, String(value)]));
+    const { option, text = String } = SETTINGS[name];
+    args.push(...(typeof value === 'boolean' ? [option] : [option, text(value)]));
   }
   for (const r of request.options.ignoreRegions || []) args.push('--ignore', r.join(','));
   if (request.mask !== undefined) args.push('--mask', input(request.mask));

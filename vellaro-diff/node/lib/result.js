@@ -18,7 +18,7 @@ function resultOf(json) {
   if (!json.different) {
     return { match: true, diffCount: 0, diffPercentage: 0, antiAliasedPixels: counts.antiAliasedPixels, regions: [] };
   }
-  return {
+  const result = {
     match: false,
     reason: 'pixel-diff',
     diffCount: counts.diffCount,
@@ -26,6 +26,10 @@ function resultOf(json) {
     antiAliasedPixels: counts.antiAliasedPixels,
     regions: json.regions,
   };
+  // Asked for with captureDiffLines and captureDiffCols.
+  if (json.diffLines !== undefined) result.diffLines = json.diffLines;
+  if (json.diffCols !== undefined) result.diffCols = json.diffCols;
+  return result;
 }
 
 // The name the caller knows the picture by that trouble concerns ("left",
