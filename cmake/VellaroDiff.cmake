@@ -119,7 +119,10 @@ if(VELLARO_WASM)
   list(TRANSFORM VELLARO_WASM_EXPORTS PREPEND "-Wl,--export=")
   # A library module: its memory grows as pictures need (the host reads the
   # memory afresh after every call).
-  target_link_options(vellaro-diff-wasm PRIVATE -mexec-model=reactor ${VELLARO_WASM_EXPORTS})
+  # The link map: what went into the module, for the notices it ships with
+  # (scripts/notices.py).
+  target_link_options(vellaro-diff-wasm PRIVATE -mexec-model=reactor ${VELLARO_WASM_EXPORTS}
+                      -Wl,--Map=${CMAKE_BINARY_DIR}/vellaro_diff.wasm.map)
 endif()
 
 # The command, everywhere but WebAssembly (no threads or file system there:
@@ -135,6 +138,7 @@ if(NOT VELLARO_WASM)
     # and one file that runs on any Linux (glibc or musl) or Windows as it is.
     target_link_options(vellaro-diff PRIVATE -static)
   endif()
+  target_link_options(vellaro-diff PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/vellaro-diff.map)
 endif()
 
 # The C interface's own tests, in C.

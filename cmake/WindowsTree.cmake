@@ -63,6 +63,9 @@ set_source_files_properties(app/Vellaro.rc PROPERTIES OBJECT_DEPENDS "${VELLARO_
 
 add_executable(Vellaro WIN32 framework/AppEntry.cpp framework/AllocationCount.cpp app/AssistApp.cpp app/Vellaro.rc)
 target_link_libraries(Vellaro PRIVATE vellaro_app)
+# The link map: what went into the program, for the notices its package
+# carries (scripts/notices.py).
+target_link_options(Vellaro PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/Vellaro.map)
 # Test builds count what the program's C++ code holds (framework/AllocationCount.cpp).
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
   target_compile_definitions(Vellaro PRIVATE VELLARO_COUNT_ALLOCATIONS)

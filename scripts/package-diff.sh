@@ -23,7 +23,20 @@ cp "$BUILD/diff-linux-arm64/vellaro-diff" "$release/linux-arm64/"
 cp "$BUILD/diff-win64/vellaro-diff.exe" "$release/win32-x64/"
 cp "$BUILD/diff-wasm/vellaro_diff.wasm" "$release/wasm/"
 cp "$SRC/vellaro-diff/api/vellaro_diff.h" "$release/include/"
+# The licence, and beside each program the notices of the libraries it
+# contains, from the link table, checked against what each linker took;
+# the whole release's at the top.
+notices() { /usr/bin/python3 "$SRC/scripts/notices.py" "$@"; }
+for pair in linux-x64:diff-linux-x64/vellaro-diff.map linux-arm64:diff-linux-arm64/vellaro-diff.map \
+    win32-x64:diff-win64/vellaro-diff.map wasm:diff-wasm/vellaro_diff.wasm.map; do
+    target="${pair%%:*}"
+    notices check "$SRC" "$target" "$BUILD/${pair#*:}"
+    notices text "$SRC" "$target" >"$release/$target/THIRD-PARTY-NOTICES"
+done
+notices text "$SRC" linux-x64 linux-arm64 win32-x64 wasm >"$release/THIRD-PARTY-NOTICES"
+cp "$SRC/LICENSE" "$release/LICENSE"
 chmod 0755 "$release"/linux-*/vellaro-diff "$release/win32-x64/vellaro-diff.exe"
-chmod 0644 "$release/wasm/vellaro_diff.wasm" "$release/include/vellaro_diff.h"
+chmod 0644 "$release/wasm/vellaro_diff.wasm" "$release/include/vellaro_diff.h" "$release/LICENSE" \
+    "$release"/THIRD-PARTY-NOTICES "$release"/*/THIRD-PARTY-NOTICES
 (cd "$release" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | sed 's|^\./||' | xargs sha256sum >SHA256SUMS)
 echo "$release"

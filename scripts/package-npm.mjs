@@ -40,11 +40,15 @@ try {
   mkdirSync(path.join(mainDir, 'wasm'), { recursive: true });
   // vellaro-diff/node/README.md is the main package's page on npm, as it is.
   // What package.json's files name, but the module, which comes from the release.
-  const items = main.files.filter((f) => !f.startsWith('wasm/')).map((f) => f.replace(/\/$/, ''));
+  // The notices are the release's, of what the module contains.
+  const fromRelease = ['wasm/vellaro_diff.wasm', 'THIRD-PARTY-NOTICES'];
+  const items = main.files.filter((f) => !fromRelease.includes(f)).map((f) => f.replace(/\/$/, ''));
   for (const item of ['package.json', 'README.md', ...items]) {
     cpSync(path.join(node, item), path.join(mainDir, item), { recursive: true });
   }
   cpSync(path.join(release, 'wasm', 'vellaro_diff.wasm'), path.join(mainDir, 'wasm', 'vellaro_diff.wasm'));
+  cpSync(path.join(release, 'wasm', 'THIRD-PARTY-NOTICES'), path.join(mainDir, 'THIRD-PARTY-NOTICES'));
+  cpSync(path.join(source, 'LICENSE'), path.join(mainDir, 'LICENSE'));
   folders.push(mainDir);
 
   for (const platform of PLATFORMS) {
@@ -58,7 +62,7 @@ try {
       os: [platform.os],
       cpu: [platform.cpu],
       ...(platform.libc ? { libc: platform.libc } : {}),
-      files: [platform.program],
+      files: [platform.program, 'THIRD-PARTY-NOTICES'],
       preferUnplugged: true,
     };
     writeFileSync(path.join(dir, 'package.json'), `${JSON.stringify(manifest, null, 2)}\n`);
@@ -67,6 +71,8 @@ try {
       `# ${manifest.name}\n\nThe vellaro-diff program for ${platform.key}. Install \`vellaro-diff\`, which chooses this package on its platform.\n`,
     );
     cpSync(path.join(release, platform.release), path.join(dir, platform.program));
+    cpSync(path.join(release, path.dirname(platform.release), 'THIRD-PARTY-NOTICES'), path.join(dir, 'THIRD-PARTY-NOTICES'));
+    cpSync(path.join(source, 'LICENSE'), path.join(dir, 'LICENSE'));
     chmodSync(path.join(dir, platform.program), 0o755);
     folders.push(dir);
   }

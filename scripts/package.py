@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 """Writes the release package players download.
 
-Usage: package.py EXE GUIDE OUT_DIR
+Usage: package.py EXE GUIDE LICENSE NOTICES OUT_DIR
 
   EXE      the Release build of the 32-bit Vellaro.exe
   GUIDE    the player's guide (UTF-8 text, docs/player-guide-zh.txt)
+  LICENSE  the project's licence
+  NOTICES  the notices of the libraries the program contains
+           (scripts/notices.py)
   OUT_DIR  where Vellaro-<version>-win32.zip goes
 
 The version is the one in the program's version resource. The zip holds
 Vellaro.exe, README.txt (the guide as Notepad on a Chinese Windows opens it:
-UTF-8 with a byte order mark, CRLF line ends) and SHA256SUMS. It is
+UTF-8 with a byte order mark, CRLF line ends), LICENSE.txt and
+THIRD-PARTY-NOTICES.txt (CRLF line ends) and SHA256SUMS. It is
 reproducible: fixed entry order, times and attributes, so the same program
 and guide give the same bytes. Prints the zip's path. Uses Debian's
 python3-pefile to read the version.
@@ -49,12 +53,18 @@ def entry(name):
     return info
 
 
-def write_package(exe, guide, out_dir):
+def text_for_notepad(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read().replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def write_package(exe, guide, licence, notices, out_dir):
     version = file_version(exe)
     with open(exe, "rb") as f:
         program = f.read()
     readme = guide_for_notepad(guide)
-    members = [("Vellaro.exe", program), ("README.txt", readme)]
+    members = [("Vellaro.exe", program), ("README.txt", readme), ("LICENSE.txt", text_for_notepad(licence)),
+               ("THIRD-PARTY-NOTICES.txt", text_for_notepad(notices))]
     sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in members)
     members.append(("SHA256SUMS", sums.encode("ascii")))
 
@@ -69,7 +79,7 @@ def write_package(exe, guide, out_dir):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
     print(write_package(*argv[1:]))

@@ -20,4 +20,9 @@ cmake --build "$BUILD" -j "$JOBS" --target Vellaro >"$BUILD/release-build.log" 2
 }
 # The program as Windows would load it, before it is packed.
 /usr/bin/python3 "$SRC/tests/scripts/pe-check.py" "$BUILD/Vellaro.exe" "$SRC/app/Vellaro.rc" "$WINE_DLLS" >&2
-/usr/bin/python3 "$SRC/scripts/package.py" "$BUILD/Vellaro.exe" "$SRC/docs/player-guide-zh.txt" "$OUT"
+# The notices of what the program contains, from the link table, checked
+# against what the linker took.
+/usr/bin/python3 "$SRC/scripts/notices.py" check "$SRC" assistant-win32 "$BUILD/Vellaro.map"
+/usr/bin/python3 "$SRC/scripts/notices.py" text "$SRC" assistant-win32 >"$BUILD/THIRD-PARTY-NOTICES"
+/usr/bin/python3 "$SRC/scripts/package.py" "$BUILD/Vellaro.exe" "$SRC/docs/player-guide-zh.txt" "$SRC/LICENSE" \
+    "$BUILD/THIRD-PARTY-NOTICES" "$OUT"

@@ -33,6 +33,25 @@ if ! (cd "$WORK/again" && sha256sum -c --quiet "$WORK/packed.sums"); then
     exit 1
 fi
 
+# Every tarball carries the licence and the notices of what its program
+# contains: the main package the WebAssembly module's, each platform's its own.
+for tarball in "$WORK"/packed/*.tgz; do
+    name="$(basename "$tarball" .tgz)"
+    target="$(echo "$name" | sed -n 's/^vellaro-diff-\([a-z0-9]*-[a-z0-9]*\)-[0-9.]*$/\1/p')"
+    target="${target:-wasm}"
+    mkdir -p "$WORK/notices/$name"
+    tar -xzf "$tarball" -C "$WORK/notices/$name" package/LICENSE package/THIRD-PARTY-NOTICES || {
+        echo "npm-package-test: $name has no LICENSE or THIRD-PARTY-NOTICES" >&2
+        exit 1
+    }
+    grep -q '^MIT License' "$WORK/notices/$name/package/LICENSE" || {
+        echo "npm-package-test: $name's LICENSE is not the MIT licence" >&2
+        exit 1
+    }
+    /usr/bin/python3 "$SRC/scripts/notices.py" covers "$SRC" "$target" "$WORK/notices/$name/package/THIRD-PARTY-NOTICES" ||
+        exit 1
+done
+
 # start_registry NAME [--upstream URL]: a registry of the packed tarballs,
 # its address in $registry and its PID kept for the end.
 start_registry() {

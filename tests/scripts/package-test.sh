@@ -42,7 +42,7 @@ cmp "$zip1" "$zip2" || fail "the two packages differ"
 
 mkdir "$WORK/unpacked"
 (cd "$WORK/unpacked" && unzip -q "$zip1")
-[ "$(cd "$WORK/unpacked" && ls | sort | tr '\n' ' ')" = "README.txt SHA256SUMS Vellaro.exe " ] ||
+[ "$(cd "$WORK/unpacked" && LC_ALL=C ls | LC_ALL=C sort | tr '\n' ' ')" = "LICENSE.txt README.txt SHA256SUMS THIRD-PARTY-NOTICES.txt Vellaro.exe " ] ||
     fail "unexpected contents: $(ls "$WORK/unpacked")"
 (cd "$WORK/unpacked" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 [ "$(head -c 3 "$WORK/unpacked/README.txt" | od -An -tx1 | tr -d ' ')" = "efbbbf" ] ||
@@ -51,6 +51,10 @@ if tr -d '\r' <"$WORK/unpacked/README.txt" | cmp -s - "$WORK/unpacked/README.txt
     fail "README.txt has no CRLF line ends"
 fi
 grep -q "F3" "$WORK/unpacked/README.txt" || fail "README.txt does not mention F3"
+grep -q "^MIT License" "$WORK/unpacked/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
+# The notices name every library of the program's entry in the link table.
+/usr/bin/python3 "$SRC/scripts/notices.py" covers "$SRC" assistant-win32 "$WORK/unpacked/THIRD-PARTY-NOTICES.txt" ||
+    fail "THIRD-PARTY-NOTICES.txt does not cover what Vellaro.exe contains"
 for folder in "$WORK" copyalpha copybravo srcbravo buildalpha buildbravo; do
     if grep -aq "$folder" "$WORK/unpacked/Vellaro.exe"; then
         fail "Vellaro.exe names the build folder $folder"
