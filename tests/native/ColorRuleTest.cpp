@@ -285,19 +285,27 @@ TEST_F(ColorRule, TextShiftedByAPixelIsFoundAndWithMovedEdgesCountedIsOneRegion)
     EXPECT_GT(strict[0].pixels, plainPixels);
 }
 
-TEST_F(ColorRule, AlphaIsLaidOverWhite)
+// Pixels with alpha are laid over a backdrop of their own, as pixelmatch 7
+// lays them (dark or light by their place), so that alpha alone is a change.
+TEST_F(ColorRule, AlphaIsLaidOverABackdropOfItsOwn)
 {
     Canvas left(64, 48, {255, 255, 255, 255});
     Canvas right(64, 48, {255, 255, 255, 255});
-    // Invisible either way: any colour at alpha 0, and white against a
-    // transparent pixel.
+    // Invisible either way: any colour at alpha 0 against any at alpha 0.
     left.Fill(0, 0, 20, 20, {255, 0, 0, 0});
     right.Fill(0, 0, 20, 20, {0, 0, 255, 0});
+    // Seen: nothing where white was (over white it would not be), and half
+    // transparent black.
     right.Fill(30, 0, 10, 10, {12, 34, 56, 0});
-    // Half transparent black over white is grey: a change.
     right.Fill(40, 30, 6, 4, {0, 0, 0, 128});
     const std::vector<Found> found = CompareBothWays(left, right, "", 1);
-    EXPECT_EQ(Boxes(found), (std::vector<Box>{{40, 30, 45, 33}}));
+    EXPECT_EQ(Boxes(found), (std::vector<Box>{{30, 0, 39, 9}, {40, 30, 45, 33}}));
+    // The same colour at two alphas differs; at one alpha it does not.
+    Canvas faded(64, 48, {40, 120, 200, 200});
+    Canvas fainter(64, 48, {40, 120, 200, 200});
+    fainter.Fill(8, 8, 4, 4, {40, 120, 200, 60});
+    EXPECT_EQ(Boxes(CompareBothWays(faded, fainter, "", 1)), (std::vector<Box>{{8, 8, 11, 11}}));
+    CompareBothWays(faded, faded, "", 0);
     // An RGB picture and an RGBA picture of the same opaque pixels are the same.
     Canvas opaque(64, 48, {10, 200, 30, 255});
     const std::string rgb =

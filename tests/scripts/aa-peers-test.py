@@ -7,6 +7,11 @@ pixels is within 2 % (or 10 pixels) of both. A real change placed among the
 edges (a recoloured shape, a missing line, a changed word) is still a region
 over it.
 
+Semi-transparent scenes on a transparent page (text and shapes drawn at an
+alpha, moved, reworded, grown, faded) count exactly what pixelmatch counts:
+pixels with alpha are laid over the same backdrop, and the slopes of the
+anti-aliasing test measured the same way.
+
 Usage: aa-peers-test.py VELLARO_DIFF PEERS_PACKAGE_JSON WORK_DIR
 
 odiff and pixelmatch are installed from the npm registry into WORK_DIR, at
@@ -121,6 +126,36 @@ def overlaps(region, box):
     return region["left"] <= right and region["right"] >= left and region["top"] <= bottom and region["bottom"] >= top
 
 
+# Pairs on a transparent page: (size, left's drawing, right's drawing).
+ALPHA_SCENES = {
+    "faded text, reworded": ("160x60", ["-font", FONT, "-pointsize", "24", "-fill", "rgba(20,20,20,0.5)",
+                                         "-draw", "text 8,38 'Checkout'"],
+                             ["-font", FONT, "-pointsize", "24", "-fill", "rgba(20,20,20,0.5)",
+                              "-draw", "text 8,38 'Checkput'"]),
+    "a soft disc moved a pixel": ("90x90", ["-fill", "rgba(0,150,0,0.5)", "-draw", "circle 45,45 45,15",
+                                            "-blur", "0x1"],
+                                  ["-fill", "rgba(0,150,0,0.5)", "-draw", "circle 46,45 46,15", "-blur", "0x1"]),
+    "a disc grown": ("80x80", ["-fill", "rgba(200,30,30,0.9)", "-draw", "circle 40,40 40,20"],
+                     ["-fill", "rgba(200,30,30,0.9)", "-draw", "circle 40,40 40,19"]),
+    "a panel faded": ("120x70", ["-fill", "rgba(40,90,200,0.8)", "-draw", "roundrectangle 10,10 110,60 8,8"],
+                      ["-fill", "rgba(40,90,200,0.6)", "-draw", "roundrectangle 10,10 110,60 8,8"]),
+}
+
+
+def alpha_scenes(diff, pixelmatch, work, failures):
+    print(f"\n{'on a transparent page':28} {'ours':>6} {'pixelmatch':>10}")
+    for name, (size, left_draws, right_draws) in ALPHA_SCENES.items():
+        left, right = (os.path.join(work, f"alpha-{name.replace(' ', '-').replace(',', '')}-{side}.png")
+                       for side in ("left", "right"))
+        for path, draws in ((left, left_draws), (right, right_draws)):
+            subprocess.run(["convert", "-size", size, "xc:none", *draws, "-depth", "8", f"PNG32:{path}"], check=True)
+        mine = ours(diff, left, right)["differentPixels"]
+        theirs = pixelmatch_count(pixelmatch, left, right, work)
+        print(f"{name:28} {mine:6} {theirs:10}")
+        if mine != theirs:
+            failures.append(f"{name} (transparent page): {mine} differing pixels, pixelmatch {theirs}")
+
+
 def main():
     diff, package_json, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -154,6 +189,7 @@ def main():
                     failures.append(f"{pair}: no region over the change at {box}: {result['regions']}")
             elif result["antiAliasedPixels"] < mine:
                 failures.append(f"{pair}: only {result['antiAliasedPixels']} anti-aliased pixels told apart")
+    alpha_scenes(diff, pixelmatch, work, failures)
     for f in failures:
         print("FAILED", f)
     return 1 if failures else 0

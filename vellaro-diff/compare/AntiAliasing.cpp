@@ -8,11 +8,6 @@
 
 namespace {
 
-inline double Brightness(const Picture& p, int32_t x, int32_t y)
-{
-    return yiq::PixelY(p.Pixel(x, y));
-}
-
 // How the neighbourhoods are read. The published detector is silent on two
 // details, and its usual implementations agree on them: a pixel at the edge
 // of the area counts what lies beyond as one neighbour of its own colour,
@@ -27,6 +22,14 @@ struct Area {
 
     bool OnEdge(int32_t x, int32_t y) const { return x == 0 || y == 0 || x == width - 1 || y == height - 1; }
 };
+
+// The brightness of the pixel at (x, y) laid over the backdrop of `place`:
+// a slope is measured over the backdrop of the pixel at its centre, its
+// neighbours' too.
+inline double Brightness(const Picture& p, int32_t x, int32_t y, uint64_t place)
+{
+    return yiq::PixelY(p.Pixel(x, y), place);
+}
 
 // True when at least three neighbours of (x, y) have exactly its colour.
 bool InFlatArea(const Picture& p, int32_t x, int32_t y, const Area& area)
@@ -56,7 +59,8 @@ struct Slope {
 Slope SlopeAt(const Picture& picture, int32_t x, int32_t y, const Area& area)
 {
     Slope slope;
-    const double centre = Brightness(picture, x, y);
+    const uint64_t place = yiq::BackdropPlace(x, y, area.width);
+    const double centre = Brightness(picture, x, y, place);
     int level = area.edgeCounts && area.OnEdge(x, y) ? 1 : 0;  // neighbours as bright as the pixel
     double darkest = 0, brightest = 0;
     bool dark = false, bright = false;
@@ -67,7 +71,7 @@ Slope SlopeAt(const Picture& picture, int32_t x, int32_t y, const Area& area)
             if ((nx == x && ny == y) || nx < 0 || ny < 0 || nx >= area.width || ny >= area.height) {
                 continue;
             }
-            const double step = Brightness(picture, nx, ny) - centre;
+            const double step = Brightness(picture, nx, ny, place) - centre;
             if (step == 0) {
                 if (++level > 2) {
                     return slope;  // on a flat area or along a line, not on a slope
@@ -135,6 +139,7 @@ bool OnlyAntiAliasing(AntiAliasRule rule, const Picture& a, const Picture& b, in
     if (edgeA == 0 && edgeB == 0) {
         return false;
     }
-    const double change = std::fabs(Brightness(a, x, y) - Brightness(b, x, y));
+    const uint64_t place = yiq::BackdropPlace(x, y, width);
+    const double change = std::fabs(Brightness(a, x, y, place) - Brightness(b, x, y, place));
     return 2 * change <= std::max(edgeA, edgeB);
 }

@@ -4,11 +4,16 @@
 // applications". The colours are taken to YIQ (luminance Y, and the two
 // chrominance axes I and Q); the squared distance weights the three
 // differences 0.5053, 0.299 and 0.1957, luminance counting most.
-// The colour rule sees a pixel with alpha laid over white: that policy is
-// written here once, for the distance, the brightness and the pictures the
-// rule draws. Computed in double precision, as the measure usually is.
+// The colour rule sees a pixel with alpha laid over a backdrop of its own:
+// dark or light in each channel, by the pixel's place, in the pattern
+// pixelmatch 7 lays such pixels over, so that a change of alpha alone shows
+// whatever the colour and the counts stay the same as that tool's. That
+// policy is written here once, for the distance and the brightness; the
+// pictures the rule draws for a person lay pixels over white. Computed in
+// double precision, as the measure usually is.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace yiq {
@@ -64,24 +69,42 @@ static_assert(ExactMaxDistanceSquared() > kMaxDistanceSquared - 0.5 &&
                   ExactMaxDistanceSquared() < kMaxDistanceSquared + 0.5,
               "the rounded largest distance is the exact one, rounded");
 
-// A channel of a pixel with `alpha` laid over white.
-inline double OverWhite(uint8_t channel, uint8_t alpha)
-{
-    return 255.0 + (static_cast<double>(channel) - 255.0) * (static_cast<double>(alpha) / 255.0);
-}
-
-// The same, rounded to a byte, for the pictures drawn from a picture.
+// A channel of a pixel with `alpha` laid over white, rounded to a byte: the
+// pictures drawn for a person.
 inline uint8_t OverWhiteByte(uint8_t channel, uint8_t alpha)
 {
     return static_cast<uint8_t>(255 - ((255 - channel) * alpha + 127) / 255);
 }
 
-// An RGBA pixel as the colour rule sees it.
-inline void LaidOverWhite(const uint8_t* p, double* rgb)
+// Where a pixel lies, for its backdrop: its byte offset in a picture of
+// RGBA rows `width` pixels wide (both pictures of a pair take the width of
+// the area they share).
+inline uint64_t BackdropPlace(int32_t x, int32_t y, int32_t width)
+{
+    return 4 * (static_cast<uint64_t>(y) * static_cast<uint64_t>(width) + static_cast<uint64_t>(x));
+}
+
+// The backdrop at `place`: 48 or 207 in each channel, red alternating with
+// the place, green and blue with the place over the golden ratio and over
+// its square, so that neighbours differ.
+inline void Backdrop(uint64_t place, double* rgb)
+{
+    static const double kPhi = (1.0 + std::sqrt(5.0)) / 2.0;
+    const double k = static_cast<double>(place);
+    rgb[0] = 48.0 + 159.0 * static_cast<double>(place % 2);
+    rgb[1] = 48.0 + 159.0 * std::fmod(std::floor(k / kPhi), 2.0);
+    rgb[2] = 48.0 + 159.0 * std::fmod(std::floor(k / (kPhi + 1.0)), 2.0);
+}
+
+// An RGBA pixel as the colour rule sees it, at `place`.
+inline void LaidOverBackdrop(const uint8_t* p, uint64_t place, double* rgb)
 {
     if (p[3] != 255) {
+        double backdrop[3];
+        Backdrop(place, backdrop);
         for (int c = 0; c < 3; ++c) {
-            rgb[c] = OverWhite(p[c], p[3]);
+            rgb[c] =
+                backdrop[c] + (static_cast<double>(p[c]) - backdrop[c]) * static_cast<double>(p[3]) / 255.0;
         }
     } else {
         for (int c = 0; c < 3; ++c) {
@@ -91,19 +114,19 @@ inline void LaidOverWhite(const uint8_t* p, double* rgb)
 }
 
 // The luminance of an RGBA pixel as the colour rule sees it.
-inline double PixelY(const uint8_t* p)
+inline double PixelY(const uint8_t* p, uint64_t place)
 {
     double rgb[3];
-    LaidOverWhite(p, rgb);
+    LaidOverBackdrop(p, place, rgb);
     return Y(rgb[0], rgb[1], rgb[2]);
 }
 
-// The squared distance of two RGBA pixels.
-inline double PixelDistanceSquared(const uint8_t* a, const uint8_t* b)
+// The squared distance of two RGBA pixels at one place.
+inline double PixelDistanceSquared(const uint8_t* a, const uint8_t* b, uint64_t place)
 {
     double x[3], y[3];
-    LaidOverWhite(a, x);
-    LaidOverWhite(b, y);
+    LaidOverBackdrop(a, place, x);
+    LaidOverBackdrop(b, place, y);
     return DistanceSquared(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
 }
 

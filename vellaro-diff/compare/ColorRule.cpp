@@ -149,7 +149,8 @@ void CompareBand(const Picture& a, const Picture& b, const ColorSettings& settin
             if (excluded.Excluded(x)) {
                 continue;
             }
-            const double d2 = yiq::PixelDistanceSquared(rowA + pixel, rowB + pixel);
+            const double d2 =
+                yiq::PixelDistanceSquared(rowA + pixel, rowB + pixel, yiq::BackdropPlace(x, y, width));
             if (!(d2 > limit)) {
                 continue;
             }
