@@ -296,6 +296,23 @@ DiffLook DiffLookOf(const vd_options& o)
     return look;
 }
 
+// The rows and columns that differ, where asked for: never NULL then, empty
+// lists included.
+void KeepLines(OwnedResult* r, const ColorResult& result, const ColorSettings& settings)
+{
+    static const int32_t kNone = 0;
+    if (settings.captureLines) {
+        r->lines = result.diffLines;
+        r->diff_lines = r->lines.empty() ? &kNone : r->lines.data();
+        r->diff_line_count = r->lines.size();
+    }
+    if (settings.captureColumns) {
+        r->cols = result.diffColumns;
+        r->diff_cols = r->cols.empty() ? &kNone : r->cols.data();
+        r->diff_col_count = r->cols.size();
+    }
+}
+
 OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& pictures, int threads,
                           OwnedResult* r)
 {
@@ -315,18 +332,7 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
         r->regionList.push_back(vd_region{static_cast<int>(g.kind), g.left, g.top, g.right, g.bottom,
                                           g.pixels, g.clickX, g.clickY, g.maxDistance, g.meanDistance});
     }
-    // Lists asked for are never NULL, empty ones included.
-    static const int32_t kNone = 0;
-    if (settings.captureLines) {
-        r->lines = result.diffLines;
-        r->diff_lines = r->lines.empty() ? &kNone : r->lines.data();
-        r->diff_line_count = r->lines.size();
-    }
-    if (settings.captureColumns) {
-        r->cols = result.diffColumns;
-        r->diff_cols = r->cols.empty() ? &kNone : r->cols.data();
-        r->diff_col_count = r->cols.size();
-    }
+    KeepLines(r, result, settings);
     r->jsonText =
         ColorJson(result, settings, JsonInput{in.left.path, pictures.left.width, pictures.left.height},
                   JsonInput{in.right.path, pictures.right.width, pictures.right.height},
