@@ -37,6 +37,7 @@ set(VELLARO_DIFF_CLI_SOURCES
   vellaro-diff/cli/OutputFiles.cpp
   vellaro-diff/cli/ResultText.cpp
   vellaro-diff/cli/Run.cpp
+  vellaro-diff/cli/SelfCheck.cpp
   vellaro-diff/cli/Server.cpp
   vellaro-diff/cli/SingleForm.cpp
 )

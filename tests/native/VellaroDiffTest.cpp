@@ -15,6 +15,7 @@
 #include "tests/native/DiffCommand.h"
 #include "tests/native/PngKinds.h"
 #include "tests/support/CaptureBuilder.h"
+#include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/compare/Annotation.h"
 #include "vellaro-diff/io/BmpWriter.h"
 #include "vellaro-diff/io/PngReader.h"
@@ -118,6 +119,14 @@ TEST_F(VellaroDiff, WritesPlanesAndOverlay)
     EXPECT_EQ(pixel(20, 30, 0), (105 * marked.b + 127) / 255);
     EXPECT_EQ(pixel(0, 0, 2), (150 * 255 + 105 * clear.r + 127) / 255);
     EXPECT_FALSE(Exists(Path("m.pgm.part")));
+}
+
+TEST_F(VellaroDiff, TheSelfCheckPassesAndSaysSo)
+{
+    const RunResult r = Run("--self-check");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("vellaro-diff ") + vd_version() + ": self-check passed\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(VellaroDiff, BadInputsFailCleanly)

@@ -164,6 +164,50 @@ describe("without this platform's package", () => {
   });
 });
 
+describe("a platform's program that fails its self-check", { skip: process.platform === 'win32' }, () => {
+  // The two packages as npm installs them, the program replaced by one that
+  // fails (with words, or by not being a program this machine runs).
+  const cases = [
+    ['says it failed', '#!/bin/sh\necho "vellaro-diff: self-check failed: the region is not at (20, 10)-(25, 14)" >&2\nexit 1\n',
+      'it said: vellaro-diff: self-check failed: the region is not at (20, 10)-(25, 14)'],
+    // The system hands a file it cannot load to the shell, which says what it could not do.
+    ['is not a program here', 'MZ\u0000\u0000 no program of this machine\n', /^it said: .*not found$/],
+  ];
+  for (const [name, body, reason] of cases) {
+    test(`${name}: one line, and the comparison is made in WebAssembly`, () => {
+      const dir = mkdtempSync(path.join(tmpdir(), 'vellaro-selfcheck-'));
+      try {
+        for (const pkg of ['vellaro-diff', `@vellaro-diff/${platform}`]) {
+          cpSync(path.join(modules, pkg), path.join(dir, 'node_modules', pkg), { recursive: true });
+        }
+        const program = path.join(dir, 'node_modules', '@vellaro-diff', platform, 'vellaro-diff');
+        writeFileSync(program, body, { mode: 0o755 });
+        const compare = `require('vellaro-diff').compare(${JSON.stringify(f.base)}, ${JSON.stringify(f.changed)})
+          .then((r) => console.log(r.diffCount), (e) => { console.error(e.message); process.exitCode = 2; })`;
+        const run = runNode(['-e', `${compare}; ${compare}`], { cwd: dir });
+        assert.equal(run.status, 0, run.stderr);
+        assert.equal(run.stdout, '36\n36\n');
+        const line = /^vellaro-diff: the program of (\S+) failed its self-check \((.*)\); comparing in WebAssembly meanwhile, about 2x slower\n$/.exec(run.stderr);
+        assert.ok(line, run.stderr);
+        assert.equal(line[1], `@vellaro-diff/${platform}`);
+        if (typeof reason === 'string') {
+          assert.equal(line[2], reason);
+        } else {
+          assert.match(line[2], reason);
+        }
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+  }
+
+  test("the installed program passes it, and says so", () => {
+    const run = spawnSync(esm.engineInfo().program, ['--self-check'], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    assert.equal(run.stdout, `vellaro-diff ${main.version}: self-check passed\n`);
+  });
+});
+
 test("a program written for odiff's compare() runs with its import line changed", () => {
   const program = readFileSync(new URL('./odiff-program.cjs', import.meta.url), 'utf8');
   // The one line an odiff user changes.

@@ -24,6 +24,7 @@ import sys
 # The command's cases: the arguments, with {p} for the pairs' folder as
 # the case's folder reaches it; what each writes is compared too.
 COMMAND_CASES = [
+    ("the self-check", ["--self-check"]),
     ("pair, text", ["{p}/board-left.png", "{p}/board-right.png"]),
     ("pair, JSON", ["{p}/board-left.png", "{p}/board-right.png", "--json"]),
     ("pair, PNG pictures", ["{p}/board-left.png", "{p}/board-right.png", "--diff", "d.png", "--annotate", "a.png"]),

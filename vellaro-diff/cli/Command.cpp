@@ -23,7 +23,8 @@ const char kUsage[] =
     "       vellaro-diff --batch LEFT_DIR RIGHT_DIR [--out DIR] [--report DIR] [--junit FILE]\n"
     "                    [--reg-json FILE] [--shard I/N] [options]\n"
     "       vellaro-diff merge OUT SHARD_DIR...\n"
-    "       vellaro-diff CAPTURE [--rule assistant options]\n";
+    "       vellaro-diff CAPTURE [--rule assistant options]\n"
+    "       vellaro-diff --self-check   (a comparison with a known answer, in memory)\n";
 
 const char kHelp[] =
     "\n"

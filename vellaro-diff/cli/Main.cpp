@@ -14,6 +14,7 @@
 #endif
 
 #include "vellaro-diff/cli/Command.h"
+#include "vellaro-diff/cli/SelfCheck.h"
 #include "vellaro-diff/cli/Server.h"
 
 int main(int argc, char** argv)
@@ -27,6 +28,12 @@ int main(int argc, char** argv)
 #endif
     if (argc == 2 && std::strcmp(argv[1], "--server") == 0) {
         return RunServer(stdin, stdout);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--self-check") == 0) {
+        std::string line;
+        const int status = RunSelfCheck(&line);
+        std::fputs(line.c_str(), status == 0 ? stdout : stderr);
+        return status;
     }
     const Outcome outcome = RunCommand(std::vector<std::string>(argv + 1, argv + argc));
     std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);

@@ -2,8 +2,11 @@
 // Which engine compares: the program of this platform's package, a program
 // named by VELLARO_DIFF_BINARY, or the WebAssembly module this package
 // holds. VELLARO_DIFF_ENGINE=native or =wasm chooses one outright.
-// Whatever is missing is said in one line, with how to mend it.
+// Whatever is missing is said in one line, with how to mend it. A
+// platform's program is first asked for its self-check (a comparison with
+// a known answer); one that fails it is not used.
 
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { currentPlatform, packageName } = require('./platforms');
@@ -54,6 +57,25 @@ function platformProgram() {
   return { program };
 }
 
+// The platform programs asked this process, and what they answered: null
+// for a pass, else why not.
+const checked = new Map();
+
+function selfCheckProblem(program) {
+  if (!checked.has(program)) {
+    const run = spawnSync(program, ['--self-check'], { encoding: 'utf8', timeout: 30000, windowsHide: true });
+    let problem = null;
+    if (run.error) {
+      problem = run.error.code === 'ETIMEDOUT' ? 'it did not answer in 30 s' : `it cannot run here (${run.error.code || run.error.message})`;
+    } else if (run.status !== 0 || !/: self-check passed\n$/.test(run.stdout)) {
+      const said = (run.stderr || run.stdout || '').trim().split('\n').pop();
+      problem = run.signal ? `it was ended by ${run.signal}` : `it said: ${said || `nothing, status ${run.status}`}`;
+    }
+    checked.set(program, problem);
+  }
+  return checked.get(program);
+}
+
 function wasmEngine() {
   if (!isFile(WASM_FILE)) {
     throw new SetupError(
@@ -85,7 +107,13 @@ function chooseEngine(env = process.env) {
   }
   const found = platformProgram();
   if (found.program !== undefined) {
-    return { kind: 'native', program: found.program };
+    const problem = selfCheckProblem(found.program);
+    if (problem === null) {
+      return { kind: 'native', program: found.program };
+    }
+    found.missing = `the program of ${packageName(currentPlatform())} failed its self-check (${problem})`;
+    found.mendable = true;
+    delete found.program;
   }
   if (asked === 'native') {
     throw new SetupError(`vellaro-diff: ${found.missing}`);
