@@ -13,7 +13,7 @@
 namespace {
 
 // What goes into a test file; the offsets follow from it.
-struct BmpSpec {
+struct BmpFields {
     uint32_t header = 40;  // 12 (core), 40, 52, 56, 108 or 124 bytes
     int32_t width = 1;
     int32_t height = 1;  // negative: top-down
@@ -26,7 +26,7 @@ struct BmpSpec {
     uint16_t planes = 1;
 };
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s)
+std::vector<uint8_t> MakeBmp(const BmpFields& s)
 {
     const size_t extraMasks = s.header == 40 ? 4 * s.masks.size() : 0;
     const size_t offset = 14 + s.header + extraMasks + s.palette.size();
@@ -93,7 +93,7 @@ TEST(BmpReader, ReadsEveryKindWindowsWrites)
 {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpFields fields;
         Rgba expected;
     };
     const Case cases[] = {
@@ -151,12 +151,12 @@ TEST(BmpReader, ReadsEveryKindWindowsWrites)
          {BLUE, BLACK}},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> file = MakeBmp(c.spec);
+        const std::vector<uint8_t> file = MakeBmp(c.fields);
         Picture p;
         Problem problem;
         ASSERT_TRUE(DecodePicture(file.data(), file.size(), &p, &problem)) << c.name << ": " << problem.text;
-        EXPECT_EQ(p.width, c.spec.width) << c.name;
-        EXPECT_EQ(p.height, c.spec.height < 0 ? -c.spec.height : c.spec.height) << c.name;
+        EXPECT_EQ(p.width, c.fields.width) << c.name;
+        EXPECT_EQ(p.height, c.fields.height < 0 ? -c.fields.height : c.fields.height) << c.name;
         EXPECT_EQ(PixelsOf(p), c.expected) << c.name;
     }
 }

@@ -285,6 +285,13 @@ ColorSettings ColorSettingsOf(const vd_options& o)
     return s;
 }
 
+// The defaults the C interface names are the look's own.
+static_assert(VD_DEFAULT_DIFF_COLOR ==
+                  ((kDiffChangedColor[0] << 16) | (kDiffChangedColor[1] << 8) | kDiffChangedColor[2]),
+              "the default diff colour is the difference picture's");
+static_assert(DiffLook{}.overlay == VD_DEFAULT_DIFF_OVERLAY,
+              "the default overlay is the difference picture's");
+
 DiffLook DiffLookOf(const vd_options& o)
 {
     DiffLook look;

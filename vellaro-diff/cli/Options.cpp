@@ -104,14 +104,20 @@ bool SetRule(const OptionInfo&, const std::string& value, CliOptions* o, std::st
     return true;
 }
 
-bool SetThreshold(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+// A number from 0 to 1 into `setting`.
+bool SetShare(const std::string& value, double* setting, std::string* why)
 {
-    double t = 0;
-    if (!ParseDouble(value, &t) || t < 0 || t > 1) {
+    double share = 0;
+    if (!ParseDouble(value, &share) || share < 0 || share > 1) {
         return IsNot(value, "a number from 0 to 1", why);
     }
-    o->compare.threshold = t;
+    *setting = share;
     return true;
+}
+
+bool SetThreshold(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    return SetShare(value, &o->compare.threshold, why);
 }
 
 bool SetDiffColor(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
@@ -128,12 +134,7 @@ bool SetDiffColor(const OptionInfo&, const std::string& value, CliOptions* o, st
 
 bool SetDiffOverlay(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
 {
-    double overlay = 0;
-    if (!ParseDouble(value, &overlay) || overlay < 0 || overlay > 1) {
-        return IsNot(value, "a number from 0 to 1", why);
-    }
-    o->compare.diff_overlay = overlay;
-    return true;
+    return SetShare(value, &o->compare.diff_overlay, why);
 }
 
 bool SetGap(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)

@@ -16,11 +16,7 @@ std::string RegionLine(const vd_region& g)
 // "3,4,9", or "none".
 std::string IndexList(const int32_t* items, size_t count)
 {
-    std::string out;
-    for (size_t i = 0; i < count; ++i) {
-        out += (i == 0 ? "" : ",") + std::to_string(items[i]);
-    }
-    return count == 0 ? "none" : out;
+    return count == 0 ? "none" : JoinedNumbers(items, count);
 }
 
 }  // namespace

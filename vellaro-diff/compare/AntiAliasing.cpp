@@ -23,12 +23,11 @@ struct Area {
     bool OnEdge(int32_t x, int32_t y) const { return x == 0 || y == 0 || x == width - 1 || y == height - 1; }
 };
 
-// The brightness of the pixel at (x, y) laid over the backdrop of `place`:
-// a slope is measured over the backdrop of the pixel at its centre, its
-// neighbours' too.
-inline double Brightness(const Picture& p, int32_t x, int32_t y, uint64_t place)
+// The brightness of the pixel at (x, y) laid over `backdrop`: a slope is
+// measured over the backdrop of the pixel at its centre, its neighbours' too.
+inline double Brightness(const Picture& p, int32_t x, int32_t y, yiq::Backdrop& backdrop)
 {
-    return yiq::PixelY(p.Pixel(x, y), place);
+    return yiq::PixelY(p.Pixel(x, y), backdrop);
 }
 
 // True when at least three neighbours of (x, y) have exactly its colour.
@@ -59,8 +58,8 @@ struct Slope {
 Slope SlopeAt(const Picture& picture, int32_t x, int32_t y, const Area& area)
 {
     Slope slope;
-    const uint64_t place = yiq::BackdropPlace(x, y, area.width);
-    const double centre = Brightness(picture, x, y, place);
+    yiq::Backdrop backdrop(yiq::BackdropPlace(x, y, area.width));
+    const double centre = Brightness(picture, x, y, backdrop);
     int level = area.edgeCounts && area.OnEdge(x, y) ? 1 : 0;  // neighbours as bright as the pixel
     double darkest = 0, brightest = 0;
     bool dark = false, bright = false;
@@ -71,7 +70,7 @@ Slope SlopeAt(const Picture& picture, int32_t x, int32_t y, const Area& area)
             if ((nx == x && ny == y) || nx < 0 || ny < 0 || nx >= area.width || ny >= area.height) {
                 continue;
             }
-            const double step = Brightness(picture, nx, ny, place) - centre;
+            const double step = Brightness(picture, nx, ny, backdrop) - centre;
             if (step == 0) {
                 if (++level > 2) {
                     return slope;  // on a flat area or along a line, not on a slope
@@ -139,7 +138,7 @@ bool OnlyAntiAliasing(AntiAliasRule rule, const Picture& a, const Picture& b, in
     if (edgeA == 0 && edgeB == 0) {
         return false;
     }
-    const uint64_t place = yiq::BackdropPlace(x, y, width);
-    const double change = std::fabs(Brightness(a, x, y, place) - Brightness(b, x, y, place));
+    yiq::Backdrop backdrop(yiq::BackdropPlace(x, y, width));
+    const double change = std::fabs(Brightness(a, x, y, backdrop) - Brightness(b, x, y, backdrop));
     return 2 * change <= std::max(edgeA, edgeB);
 }

@@ -84,27 +84,41 @@ inline uint64_t BackdropPlace(int32_t x, int32_t y, int32_t width)
     return 4 * (static_cast<uint64_t>(y) * static_cast<uint64_t>(width) + static_cast<uint64_t>(x));
 }
 
-// The backdrop at `place`: 48 or 207 in each channel, red alternating with
-// the place, green and blue with the place over the golden ratio and over
-// its square, so that neighbours differ.
-inline void Backdrop(uint64_t place, double* rgb)
-{
-    static const double kPhi = (1.0 + std::sqrt(5.0)) / 2.0;
-    const double k = static_cast<double>(place);
-    rgb[0] = 48.0 + 159.0 * static_cast<double>(place % 2);
-    rgb[1] = 48.0 + 159.0 * std::fmod(std::floor(k / kPhi), 2.0);
-    rgb[2] = 48.0 + 159.0 * std::fmod(std::floor(k / (kPhi + 1.0)), 2.0);
-}
+// The backdrop at one place: 48 or 207 in each channel, red alternating
+// with the place, green and blue with the place over the golden ratio and
+// over its square, so that neighbours differ. Worked out the first time a
+// pixel with alpha asks for it: opaque pixels never need it, and a slope's
+// nine pixels share their centre's.
+class Backdrop {
+public:
+    explicit Backdrop(uint64_t place) : m_place(place) {}
 
-// An RGBA pixel as the colour rule sees it, at `place`.
-inline void LaidOverBackdrop(const uint8_t* p, uint64_t place, double* rgb)
+    const double* Rgb()
+    {
+        if (!m_made) {
+            static const double kPhi = (1.0 + std::sqrt(5.0)) / 2.0;
+            const double k = static_cast<double>(m_place);
+            m_rgb[0] = 48.0 + 159.0 * static_cast<double>(m_place % 2);
+            m_rgb[1] = 48.0 + 159.0 * std::fmod(std::floor(k / kPhi), 2.0);
+            m_rgb[2] = 48.0 + 159.0 * std::fmod(std::floor(k / (kPhi + 1.0)), 2.0);
+            m_made = true;
+        }
+        return m_rgb;
+    }
+
+private:
+    uint64_t m_place;
+    bool m_made = false;
+    double m_rgb[3] = {0, 0, 0};
+};
+
+// An RGBA pixel as the colour rule sees it, over `backdrop`.
+inline void LaidOver(const uint8_t* p, Backdrop& backdrop, double* rgb)
 {
     if (p[3] != 255) {
-        double backdrop[3];
-        Backdrop(place, backdrop);
+        const double* under = backdrop.Rgb();
         for (int c = 0; c < 3; ++c) {
-            rgb[c] =
-                backdrop[c] + (static_cast<double>(p[c]) - backdrop[c]) * static_cast<double>(p[3]) / 255.0;
+            rgb[c] = under[c] + (static_cast<double>(p[c]) - under[c]) * static_cast<double>(p[3]) / 255.0;
         }
     } else {
         for (int c = 0; c < 3; ++c) {
@@ -114,19 +128,20 @@ inline void LaidOverBackdrop(const uint8_t* p, uint64_t place, double* rgb)
 }
 
 // The luminance of an RGBA pixel as the colour rule sees it.
-inline double PixelY(const uint8_t* p, uint64_t place)
+inline double PixelY(const uint8_t* p, Backdrop& backdrop)
 {
     double rgb[3];
-    LaidOverBackdrop(p, place, rgb);
+    LaidOver(p, backdrop, rgb);
     return Y(rgb[0], rgb[1], rgb[2]);
 }
 
 // The squared distance of two RGBA pixels at one place.
 inline double PixelDistanceSquared(const uint8_t* a, const uint8_t* b, uint64_t place)
 {
+    Backdrop backdrop(place);
     double x[3], y[3];
-    LaidOverBackdrop(a, place, x);
-    LaidOverBackdrop(b, place, y);
+    LaidOver(a, backdrop, x);
+    LaidOver(b, backdrop, y);
     return DistanceSquared(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
 }
 

@@ -9,6 +9,15 @@ std::string FixedText(double value, int decimals)
     return text;
 }
 
+std::string JoinedNumbers(const int32_t* numbers, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ",") + std::to_string(numbers[i]);
+    }
+    return text;
+}
+
 namespace {
 
 // The fields every result starts with.
@@ -28,11 +37,7 @@ std::string InputJson(const JsonInput& input)
 
 std::string NumberArray(const std::vector<int32_t>& numbers)
 {
-    std::string text = "[";
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        text += (i == 0 ? "" : ",") + std::to_string(numbers[i]);
-    }
-    return text + "]";
+    return "[" + JoinedNumbers(numbers.data(), numbers.size()) + "]";
 }
 
 std::string Click(int32_t x, int32_t y)

@@ -38,6 +38,10 @@ std::string FixedText(double value, int decimals);
 // JSON string quoting.
 std::string JsonString(const std::string& text);
 
+// Whole numbers with commas between them ("3,4,9"), as the JSON's arrays
+// and the text's lines list them.
+std::string JoinedNumbers(const int32_t* numbers, size_t count);
+
 // A JSON array of items that are JSON already.
 std::string JsonArray(const std::vector<std::string>& items);
 
