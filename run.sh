@@ -11,7 +11,7 @@
 #                    vellaro-diff against other diff tools as whole processes,
 #                    its Node API against theirs, and its Playwright matcher
 #                    against toHaveScreenshot and playwright-odiff
-#   ./run.sh fuzz [S] libFuzzer on the BMP and PNG readers and the core, S seconds each
+#   ./run.sh fuzz [S] libFuzzer on the picture readers and the core, S seconds each
 #   ./run.sh measure latency and idle cost of the assistant under Wine
 #   ./run.sh package the Release build for players: dist/Vellaro-<version>-win32.zip,
 #                    vellaro-diff for every platform: dist/vellaro-diff-<version>/,

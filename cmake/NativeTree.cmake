@@ -17,7 +17,8 @@ gtest_discover_tests(display_scale_tests PROPERTIES LABELS native)
 find_package(PNG REQUIRED)
 add_executable(vellaro_diff_tests tests/native/VellaroDiffTest.cpp tests/native/PngCodecTest.cpp
   tests/native/ColorRuleTest.cpp tests/native/BatchTest.cpp tests/native/AntiAliasingTest.cpp
-  tests/native/OutputFilesTest.cpp tests/native/LibraryTest.cpp tests/native/BmpReaderTest.cpp)
+  tests/native/OutputFilesTest.cpp tests/native/LibraryTest.cpp tests/native/BmpReaderTest.cpp
+  tests/native/PictureReadersTest.cpp)
 target_link_libraries(vellaro_diff_tests PRIVATE vellaro_diff_cli vellaro_testsupport PNG::PNG GTest::gtest_main)
 target_compile_definitions(vellaro_diff_tests PRIVATE VELLARO_DIFF_EXE="$<TARGET_FILE:vellaro-diff>")
 add_dependencies(vellaro_diff_tests vellaro-diff)
@@ -44,10 +45,18 @@ add_test(NAME odiff.command COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/te
          ${CMAKE_SOURCE_DIR}/vellaro-diff/node ${CMAKE_BINARY_DIR}/odiff-command-test)
 set_tests_properties(odiff.command PROPERTIES LABELS native TIMEOUT 300)
 
-# Every BMP kind ImageMagick writes reads as ImageMagick reads it.
-add_test(NAME bmp.kinds COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/bmp-kinds-test.py
-         $<TARGET_FILE:vellaro-diff> ${CMAKE_BINARY_DIR}/bmp-kinds-test)
-set_tests_properties(bmp.kinds PROPERTIES LABELS native TIMEOUT 120)
+# JPEG pairs made by Debian's cjpeg from the bench's pairs count within 1 %
+# of odiff.
+add_test(NAME jpeg.peers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/jpeg-peers-test.py
+         $<TARGET_FILE:vellaro-diff> $<TARGET_FILE:vellaro_pairs> ${CMAKE_SOURCE_DIR}/bench/peers/package.json
+         ${CMAKE_BINARY_DIR}/jpeg-peers-test)
+set_tests_properties(jpeg.peers PROPERTIES LABELS native TIMEOUT 300)
+
+# Every BMP, JPEG, WebP and TIFF kind ImageMagick writes reads as ImageMagick
+# reads it.
+add_test(NAME picture.kinds COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/picture-kinds-test.py
+         $<TARGET_FILE:vellaro-diff> ${CMAKE_BINARY_DIR}/picture-kinds-test)
+set_tests_properties(picture.kinds PROPERTIES LABELS native TIMEOUT 120)
 
 # The tree's layering and handle discipline, and the check's own cases.
 add_test(NAME layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-layers.py ${CMAKE_SOURCE_DIR})
@@ -91,5 +100,14 @@ if(VELLARO_FUZZ)
     endif()
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+  # The image libraries' readers, one target each from one source.
+  foreach(kind jpeg webp tiff)
+    add_executable(fuzz_${kind} fuzz/FuzzDecoder.cpp)
+    string(TOUPPER ${kind} KIND)
+    target_compile_definitions(fuzz_${kind} PRIVATE VELLARO_FUZZ_${KIND})
+    target_link_libraries(fuzz_${kind} PRIVATE vellaro_diff)
+    target_compile_options(fuzz_${kind} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${kind} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endif()

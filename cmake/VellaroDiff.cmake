@@ -3,12 +3,13 @@
 #   cli/      the command: options, the one way through every form, batch, report
 #   api/      the C interface (vellaro_diff.h) the command and the Node package use
 #   compare/  both rules, their settings, regions and the pictures they draw
-#   io/       PNG and BMP into the one picture type, and back
+#   io/       PNG, JPEG, WebP, TIFF and BMP into the one picture type; PNG and BMP back
 # over the analysis core (analysis/), which does the game's rule bit for bit.
 
 set(VELLARO_DIFF_LIBRARY_SOURCES
   vellaro-diff/io/BmpReader.cpp
   vellaro-diff/io/BmpWriter.cpp
+  vellaro-diff/io/DecoderEnd.cpp
   vellaro-diff/io/Deflate.cpp
   vellaro-diff/io/Picture.cpp
   vellaro-diff/io/PictureFile.cpp
@@ -63,14 +64,33 @@ else()
   target_link_libraries(vellaro_diff PUBLIC Threads::Threads)
 endif()
 
+# JPEG, WebP and TIFF, wherever the comparer is built as a product: not in
+# the assistant's Windows test trees, which compare its own BMP files.
+if(WIN32 AND NOT VELLARO_DIFF_ONLY)
+  set(VELLARO_IMAGE_LIBRARIES OFF)
+else()
+  set(VELLARO_IMAGE_LIBRARIES ON)
+endif()
+include(cmake/ImageLibraries.cmake)
+if(VELLARO_IMAGE_LIBRARIES)
+  target_sources(vellaro_diff PRIVATE vellaro-diff/io/JpegReader.cpp vellaro-diff/io/TiffReader.cpp
+                                      vellaro-diff/io/WebpReader.cpp)
+  target_link_libraries(vellaro_diff PUBLIC vellaro_image_libraries)
+  target_compile_definitions(vellaro_diff PUBLIC VELLARO_IMAGE_LIBRARIES)
+endif()
+
 # The deflate library: libdeflate everywhere the comparer is packaged, so
 # that every platform writes the same bytes. Built from Debian's source of
-# it where Debian has no build for the target (VELLARO_DEFLATE_SOURCE, made
-# by scripts/deflate-source.sh), else Debian's static archive; without
-# either (the Windows test trees) the library reads and writes BMP only.
+# it where Debian has no build for the target (fetched by
+# cmake/ImageLibraries.cmake, or given as VELLARO_DEFLATE_SOURCE), else
+# Debian's static archive. The assistant's Windows test trees have neither:
+# their library reads and writes BMP only.
 # VELLARO_DEFLATE=zlib builds on zlib instead, for measuring the two.
 set(VELLARO_DEFLATE "libdeflate" CACHE STRING "libdeflate, zlib or none")
 set(VELLARO_DEFLATE_SOURCE "" CACHE PATH "libdeflate's source, to build it for the target")
+if(VELLARO_IMAGE_LIBRARIES AND CMAKE_CROSSCOMPILING AND NOT VELLARO_DEFLATE_SOURCE)
+  vellaro_debian_source(VELLARO_DEFLATE_SOURCE libdeflate-dev)
+endif()
 if(VELLARO_DEFLATE STREQUAL "zlib")
   find_package(ZLIB REQUIRED)
   target_compile_definitions(vellaro_diff PRIVATE VELLARO_DEFLATE_ZLIB)
@@ -116,7 +136,7 @@ if(VELLARO_WASM)
       vd_result_status vd_result_trouble_input vd_result_trouble_kind vd_trouble_name vd_result_problem
       vd_result_json vd_result_json_size
       vd_result_picture vd_result_picture_size vd_compare_rgba_pair vd_result_diff_width vd_result_diff_height
-      malloc free)
+      vd_ended_problem vd_ended_input malloc free)
   list(TRANSFORM VELLARO_WASM_EXPORTS PREPEND "-Wl,--export=")
   # A library module: its memory grows as pictures need (the host reads the
   # memory afresh after every call).

@@ -4,9 +4,9 @@
 #   build/diff-linux-arm64  static, Debian's aarch64 cross compilers
 #   build/diff-win64        static, mingw-w64 x86_64
 #   build/diff-wasm         WebAssembly with WASI (clang 14, wasi-libc)
-# The three cross builds compile Debian's source of libdeflate
-# (scripts/deflate-source.sh), the version the Linux build links, so that
-# every platform writes the same bytes.
+# The three cross builds compile Debian's sources of libdeflate and the image
+# libraries (cmake/ImageLibraries.cmake), the versions the Linux build
+# links, so that every platform reads and writes the same bytes.
 
 diff_platform_names() {
     echo linux-x64 linux-arm64 win64 wasm
@@ -14,18 +14,15 @@ diff_platform_names() {
 
 # diff_platform_build ROOT BUILD NAME: configures and builds one platform's tree.
 diff_platform_build() {
-    local root="$1" build="$2" name="$3" toolchain="" deflate=()
+    local root="$1" build="$2" name="$3" toolchain=""
     case "$name" in
     linux-arm64) toolchain="$root/cmake/aarch64-linux.cmake" ;;
     win64) toolchain="$root/cmake/mingw-x86_64.cmake" ;;
     wasm) toolchain="$root/cmake/wasm32-wasi.cmake" ;;
     esac
-    if [ -n "$toolchain" ]; then
-        deflate=(-DVELLARO_DEFLATE_SOURCE="$(bash "$root/scripts/deflate-source.sh" "$build/deps")")
-    fi
     local dir="$build/diff-$name"
     cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVELLARO_DIFF_ONLY=ON \
-        ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} "${deflate[@]}" >/dev/null &&
+        ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DVELLARO_DEPS_DIR="$build/deps" >/dev/null &&
         cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >"$build/diff-$name-build.log" 2>&1 || {
         cat "$build/diff-$name-build.log" >&2
         return 1
@@ -79,4 +76,5 @@ diff_platform_pairs() {
     local build="$1"
     mkdir -p "$build/diff-pairs"
     [ -f "$build/diff-pairs/photos-right.png" ] || "$build/native/vellaro_pairs" write "$build/diff-pairs"
+    bash "$(dirname "${BASH_SOURCE[0]}")/format-pairs.sh" "$build/diff-pairs" hd
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the analyser's BMP and PNG readers and the portable core with libFuzzer for a
-# bounded time each.   fuzz.sh BUILD_DIR SECONDS_PER_TARGET
+# Fuzzes the analyser's BMP, PNG, JPEG, WebP and TIFF readers and the portable
+# core with libFuzzer for a bounded time each.   fuzz.sh BUILD_DIR SECONDS_PER_TARGET
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$1"
@@ -8,13 +8,13 @@ SECONDS_EACH="${2:-60}"
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLARO_FUZZ=ON -DVELLARO_SANITIZE=ON >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target fuzz_bmp fuzz_png fuzz_core >"$BUILD/fuzz-build.log" 2>&1 || {
+cmake --build "$BUILD" -j "$(nproc)" --target fuzz_bmp fuzz_png fuzz_jpeg fuzz_webp fuzz_tiff fuzz_core >"$BUILD/fuzz-build.log" 2>&1 || {
     cat "$BUILD/fuzz-build.log" >&2
     exit 1
 }
 
 status=0
-for target in bmp png core; do
+for target in bmp png jpeg webp tiff core; do
     work="$BUILD/fuzz-corpus-$target"
     mkdir -p "$work" "$BUILD/fuzz-crashes"
     cp "$ROOT/fuzz/corpus/$target/"* "$work/"

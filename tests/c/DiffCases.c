@@ -158,6 +158,17 @@ int main(int argc, char** argv)
     files("photo-0 against photo-1: differences in green over more white, their rows and columns",
           "photo-0.png", "photo-1.png", &o);
 
+    /* Every kind of file (Debian's cjpeg and cwebp, ImageMagick's TIFF), and
+     * kinds mixed in one pair. */
+    vd_default_options(&o);
+    o.diff_format = VD_FORMAT_PNG;
+    files("hd as JPEG", "hd-left.jpg", "hd-right.jpg", &o);
+    files("hd as lossy WebP", "hd-left.webp", "hd-right.webp", &o);
+    files("hd as lossless WebP", "hd-left-lossless.webp", "hd-right-lossless.webp", &o);
+    files("hd as TIFF", "hd-left.tif", "hd-right.tif", &o);
+    files("hd, TIFF against PNG", "hd-left.tif", "hd-right.png", &o);
+    files("hd, JPEG against lossless WebP", "hd-left.jpg", "hd-right-lossless.webp", &o);
+
     if (!quick) {
         vd_default_options(&o);
         o.diff_format = VD_FORMAT_PNG;
@@ -189,5 +200,23 @@ int main(int argc, char** argv)
     }
     files("a right picture that is no picture", "board-left.png", "not-a-picture.png", &o);
     remove("not-a-picture.png");
+    /* Files cut short, from memory. (A broken JPEG ends a WebAssembly
+     * module, its library's error cannot return there: the C interface's
+     * tests hold it elsewhere, the Node tests in WebAssembly.) */
+    const char* cut[] = {"hd-left.webp", "hd-left.tif"};
+    for (int i = 0; i < 2; ++i) {
+        FILE* f = fopen(cut[i], "rb");
+        uint8_t* bytes = malloc(4096);
+        const size_t got = f != NULL ? fread(bytes, 1, 4096, f) : 0;
+        if (f != NULL) {
+            fclose(f);
+        }
+        r = vd_compare_memory(bytes, got, bytes, got, &o);
+        char name[64];
+        snprintf(name, sizeof name, "the first 4 KB of %s", cut[i]);
+        print_result(name, r);
+        vd_free_result(r);
+        free(bytes);
+    }
     return 0;
 }

@@ -229,7 +229,9 @@ static void pair_as_files(void)
     CHECK(write_file("vd-c-test-text.bmp", &text));
     r = vd_compare_files("vd-c-test-left.bmp", "vd-c-test-text.bmp", NULL);
     CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_input == VD_INPUT_RIGHT);
-    CHECK(r->problem != NULL && strstr(r->problem, "neither a PNG nor a BMP") != NULL);
+    /* Every kind the build reads is named (builds without the image
+     * libraries read PNG and BMP only). */
+    CHECK(r->problem != NULL && strstr(r->problem, "PNG") != NULL && strstr(r->problem, "BMP file") != NULL);
     CHECK(r->trouble_kind == VD_TROUBLE_UNREADABLE);
     vd_free_result(r);
     remove("vd-c-test-left.bmp");
@@ -412,6 +414,31 @@ static void decoded_pixels(void)
     free(rightFile.data);
 }
 
+/* A broken JPEG is refused as unreadable, and the library compares the
+ * next pair as before (libjpeg's error leaves through a jump). Not in
+ * WebAssembly, where that error ends the module. */
+static void broken_jpeg(void)
+{
+#if !defined(__wasi__)
+    static const unsigned char cut[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01};
+    static const unsigned char garbage[] = {0xFF, 0xD8, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05};
+    Bmp left = grey_bmp(8, 8, 100, 0, 0, 0, 0, 0);
+    const unsigned char* broken[] = {cut, garbage};
+    const size_t sizes[] = {sizeof cut, sizeof garbage};
+    for (int i = 0; i < 2; ++i) {
+        vd_result* r = vd_compare_memory(left.data, left.size, broken[i], sizes[i], NULL);
+        CHECK(r != NULL && r->status == VD_TROUBLE && r->trouble_input == VD_INPUT_RIGHT);
+        CHECK(r != NULL && r->trouble_kind == VD_TROUBLE_UNREADABLE && r->problem != NULL &&
+              r->problem[0] != 0);
+        vd_free_result(r);
+        r = vd_compare_memory(left.data, left.size, left.data, left.size, NULL);
+        CHECK(r != NULL && r->status == VD_SAME);
+        vd_free_result(r);
+    }
+    free(left.data);
+#endif
+}
+
 int main(void)
 {
     defaults_and_version();
@@ -422,6 +449,7 @@ int main(void)
     game_rule();
     options_and_sizes();
     decoded_pixels();
+    broken_jpeg();
     if (failures == 0) {
         printf("vellaro-diff %s: the C interface's cases passed\n", vd_version());
     }

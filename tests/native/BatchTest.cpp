@@ -12,6 +12,7 @@
 
 #include "tests/native/ColorScene.h"
 #include "tests/native/DiffCommand.h"
+#include "tests/native/OtherKinds.h"
 #include "tests/native/PngKinds.h"
 
 namespace {
@@ -114,6 +115,52 @@ TEST_F(Batch, PicturesAndReportForTheDifferingPairs)
     // A second run replaces the report whole.
     ASSERT_EQ(Run("--batch " + Path("left") + " " + Path("left") + " --report " + Path("report")).status, 0);
     EXPECT_FALSE(Exists(Path("report/pictures/0002-diff.png")));
+}
+
+// Every kind of picture is paired by its name's ending, any case; the
+// report shows a TIFF, which browsers do not, as PNG.
+TEST_F(Batch, EveryKindIsPairedAndTheReportShowsTiffAsPng)
+{
+    Picture plain = NewPicture(40, 30);
+    for (size_t i = 0; i < plain.storage.size(); ++i) {
+        plain.storage[i] = i % 4 == 3 ? 255 : 230;
+    }
+    Picture marked = plain;
+    for (int32_t y = 5; y < 11; ++y) {
+        for (int32_t x = 5; x < 11; ++x) {
+            std::fill(marked.Pixel(x, y), marked.Pixel(x, y) + 3, uint8_t{20});
+        }
+    }
+    Save("left/shot.TIF", otherkinds::Tiff(plain, {}, Path("plain.tif")));
+    Save("right/shot.TIF", otherkinds::Tiff(marked, {}, Path("marked.tif")));
+    Save("left/photo.jpeg", otherkinds::Jpeg(plain, 90, false));
+    Save("right/photo.jpeg", otherkinds::Jpeg(plain, 90, false));
+    Save("left/page.webp", otherkinds::WebpLossless(plain));
+    Save("right/page.webp", otherkinds::WebpLossless(marked));
+    const RunResult run =
+        Run("--batch " + Path("left") + " " + Path("right") + " --report " + Path("report"));
+    ASSERT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_NE(lines[0].find("\"name\":\"page.webp\",\"status\":\"different\""), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("\"name\":\"photo.jpeg\",\"status\":\"same\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"name\":\"shot.TIF\",\"status\":\"different\""), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("\"differentPixels\":36,"), std::string::npos) << lines[2];
+    // The WebP pair's pictures as they are; the TIFF pair's as PNG, of the
+    // same pixels.
+    const std::string page = Slurp(Path("report/index.html"));
+    for (const char* picture : {"0001-left.webp", "0003-left.png", "0003-right.png"}) {
+        EXPECT_NE(page.find(std::string("pictures/") + picture), std::string::npos) << picture;
+    }
+    EXPECT_EQ(Slurp(Path("report/pictures/0001-left.webp")), Slurp(Path("left/page.webp")));
+    const std::string copy = Slurp(Path("report/pictures/0003-right.png"));
+    ASSERT_EQ(copy.rfind("\x89PNG", 0), 0u);
+    Picture shown;
+    Problem problem;
+    ASSERT_TRUE(DecodePicture(reinterpret_cast<const uint8_t*>(copy.data()), copy.size(), &shown, &problem))
+        << problem.text;
+    EXPECT_TRUE(pngkinds::FromPicture(shown).pixels == pngkinds::FromPicture(marked).pixels);
 }
 
 TEST_F(Batch, TroubleIsReportedAndNothingIsLeftBehind)

@@ -158,8 +158,8 @@ TEST_F(VellaroDiff, BadInputsFailCleanly)
         {"rle.bmp", rle, "compression", "unreadable"},
         {"huge.bmp", huge, "too large", "too-large"},
         {"offset.bmp", badOffset, "truncated", "unreadable"},
-        {"text.bmp", notBmp, "neither a PNG nor a BMP", "unreadable"},
-        {"empty.bmp", {}, "neither a PNG nor a BMP", "unreadable"},
+        {"text.bmp", notBmp, "not a PNG, JPEG, WebP, TIFF or BMP", "unreadable"},
+        {"empty.bmp", {}, "not a PNG, JPEG, WebP, TIFF or BMP", "unreadable"},
     };
     for (const BadCase& bc : cases) {
         const std::string path = Save(bc.name, bc.data);
@@ -386,7 +386,7 @@ TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
         {"zero.bmp", zeroWide, "absurd", "unreadable"},
         {"wide.png", overLimit, "too large", "too-large"},
         {"huge.bmp", hugeBmp, "too large", "too-large"},
-        {"text.png", {'n', 'o', 'p', 'e'}, "neither a PNG nor a BMP", "unreadable"},
+        {"text.png", {'n', 'o', 'p', 'e'}, "not a PNG, JPEG, WebP, TIFF or BMP", "unreadable"},
     };
     const std::string leftPath = Save("left.png", left);
     for (const Case& c : cases) {
@@ -456,7 +456,7 @@ TEST_F(VellaroDiff, HelpSaysTheExitStatusAndWhatTheBuildReads)
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("LEFT RIGHT"), std::string::npos);
     EXPECT_NE(r.out.find("0 no difference region, 1 regions found, 2 trouble"), std::string::npos);
-    EXPECT_NE(r.out.find("PNG or BMP"), std::string::npos);
+    EXPECT_NE(r.out.find("PNG, JPEG, WebP, TIFF (its first page) or BMP"), std::string::npos);
 }
 
 }  // namespace

@@ -39,6 +39,29 @@ const CASES = [
     expect: { match: false, reason: 'pixel-diff', diffCount: 36 },
   },
   {
+    name: 'two TIFF files',
+    args: () => [f.baseTiff, f.changedTiff, out('d12.png')],
+    expect: { match: false, reason: 'pixel-diff', diffCount: 36 },
+    region: { kind: 'changed', left: 60, top: 40, right: 65, bottom: 45, pixels: 36 },
+  },
+  {
+    name: 'two lossless WebP Buffers',
+    args: () => [read(f.baseWebp), read(f.changedWebp)],
+    expect: { match: false, reason: 'pixel-diff', diffCount: 36 },
+  },
+  {
+    name: 'two JPEG files: the change and none of the codec\'s ripples',
+    args: () => [f.baseJpeg, f.changedJpeg, out('d13.png')],
+    expect: { match: false, reason: 'pixel-diff' },
+    region: { kind: 'changed', left: 60, top: 40, right: 65, bottom: 45 },
+    regionCount: 1,
+  },
+  {
+    name: 'every kind of file mixed: TIFF against WebP, PNG against BMP',
+    args: () => [f.baseTiff, f.baseWebp, out('d14.png')],
+    expect: { match: true, diffCount: 0 },
+  },
+  {
     name: 'the same picture',
     args: () => [f.base, f.baseBmp, out('d3.png')],
     expect: { match: true, diffCount: 0, diffPercentage: 0, regions: [] },
@@ -220,7 +243,7 @@ for (const engine of engines) {
 
     test('a broken file rejects, naming it and the kind of trouble', async () => {
       await assert.rejects(compare(f.base, f.broken, out('d9.png')), {
-        message: `vellaro-diff: ${f.broken}: neither a PNG nor a BMP file`,
+        message: `vellaro-diff: ${f.broken}: not a PNG, JPEG, WebP, TIFF or BMP file`,
         kind: 'unreadable',
         input: 'right',
       });
@@ -229,10 +252,31 @@ for (const engine of engines) {
 
     test('a broken Buffer rejects, saying which picture it was', async () => {
       await assert.rejects(compare(Buffer.from('GIF89a'), read(f.base)), {
-        message: "vellaro-diff: the left picture's bytes: neither a PNG nor a BMP file",
+        message: "vellaro-diff: the left picture's bytes: not a PNG, JPEG, WebP, TIFF or BMP file",
         kind: 'unreadable',
         input: 'left',
       });
+    });
+
+    test('a broken JPEG rejects as unreadable, and the next comparison is made as before', async () => {
+      // Cut short (the library's warning), and no JPEG past its first marker
+      // (its error: in WebAssembly that ends the module instance).
+      const jpeg = read(f.changedJpeg);
+      const broken = [
+        [jpeg.subarray(0, jpeg.length >> 1), 'JPEG data cut short'],
+        [
+          Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0, 11, 8, 0, 16, 0, 16, 5, 1, 0x11, 0, 0, 0, 0, 0, 0, 0]),
+          'Bogus marker length',
+        ],
+      ];
+      for (const [bytes, says] of broken) {
+        await assert.rejects(compare(read(f.baseJpeg), bytes), {
+          message: `vellaro-diff: the right picture's bytes: ${says}`,
+          kind: 'unreadable',
+          input: 'right',
+        });
+        assert.equal((await compare(f.baseTiff, f.changedTiff)).diffCount, 36);
+      }
     });
 
     test('a missing mask rejects, naming it', async () => {

@@ -34,6 +34,23 @@ export function makePictures() {
     files[`${name}Bmp`] = path.join(dir, `${name}.bmp`);
     writeFileSync(files[`${name}Bmp`], canvas.bmp());
   }
+  // The other kinds of file, as ImageMagick writes them: TIFF and lossless
+  // WebP hold the same pixels, JPEG close ones.
+  const kinds = [
+    ['Tiff', 'tif', ['-compress', 'lzw'], 'TIFF'],
+    ['Webp', 'webp', ['-define', 'webp:lossless=true'], 'WEBP'],
+    ['Jpeg', 'jpg', ['-quality', '95', '-sampling-factor', '1x1'], 'JPEG'],
+  ];
+  for (const name of ['base', 'changed']) {
+    for (const [suffix, extension, options, format] of kinds) {
+      const file = path.join(dir, `${name}.${extension}`);
+      const run = spawnSync('convert', [files[name], ...options, `${format}:${file}`], { encoding: 'utf8' });
+      if (run.status !== 0) {
+        throw new Error(`convert could not write ${file}: ${run.stderr}`);
+      }
+      files[`${name}${suffix}`] = file;
+    }
+  }
   files.broken = path.join(dir, 'broken.png');
   writeFileSync(files.broken, 'not a picture at all');
   files.missing = path.join(dir, 'missing.png');

@@ -142,9 +142,18 @@ describe('VellaroDiffServer on either engine', () => {
         const server = new ODiffServer();
         const r = await server.compareBuffers(readFileSync(f.base), 'png', readFileSync(f.changedBmp), 'bmp', null);
         assert.equal(r.diffCount, 36);
+        // Each of odiff's format names; the bytes tell the kind.
+        for (const [format, file] of [['tiff', f.changedTiff], ['webp', f.changedWebp], ['png', f.changed]]) {
+          const named = await server.compareBuffers(readFileSync(f.baseTiff), 'tiff', readFileSync(file), format);
+          assert.equal(named.diffCount, 36, format);
+        }
+        for (const format of ['jpeg', 'jpg']) {
+          const jpeg = await server.compareBuffers(readFileSync(f.baseJpeg), format, readFileSync(f.changedJpeg), format);
+          assert.equal(jpeg.match, false, format);
+        }
         await assert.rejects(
-          server.compareBuffers(readFileSync(f.base), 'jpeg', readFileSync(f.changed), 'png', null),
-          { message: "vellaro-diff: baseFormat must be 'png' or 'bmp' (vellaro-diff reads those two)" },
+          server.compareBuffers(readFileSync(f.base), 'gif', readFileSync(f.changed), 'png', null),
+          { message: "vellaro-diff: baseFormat must be one of 'png', 'jpeg', 'jpg', 'bmp', 'tiff', 'webp'" },
         );
         await assert.rejects(server.compare(f.base, f.changed, { timeout: -5 }), /options.timeout must be a number/);
         for (let i = 0; i < 20; ++i) {

@@ -17,6 +17,7 @@
 #include "vellaro-diff/compare/ColorRule.h"
 #include "vellaro-diff/compare/DiffPicture.h"
 #include "vellaro-diff/compare/JsonReport.h"
+#include "vellaro-diff/io/DecoderEnd.h"
 #include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/PictureFile.h"
 #include "vellaro-diff/io/PngWriter.h"
@@ -91,6 +92,11 @@ struct Inputs {
         return *this;
     }
 };
+
+JsonInput JsonOf(const Source& source, const Picture& picture)
+{
+    return JsonInput{source.path, picture.width, picture.height, picture.pages};
+}
 
 struct Loaded {
     Picture left, right, mask;
@@ -203,9 +209,14 @@ bool LoadAll(const Inputs& in, int threads, Loaded* out, OwnedResult* r)
         },
         [&] { rightOk = !in.right.Given() || in.right.Load(&out->right, &rightProblem, &rightTurn); });
 #else
+    // A decoder that cannot return from an error ends the module here; the
+    // host reads which input it was decoding (DecoderEnd.h).
     (void)threads;
+    TheDecoderEnd().input = VD_INPUT_LEFT;
     leftOk = in.left.Load(&out->left, &leftProblem);
+    TheDecoderEnd().input = VD_INPUT_RIGHT;
     rightOk = !in.right.Given() || in.right.Load(&out->right, &rightProblem);
+    TheDecoderEnd().input = VD_INPUT_MASK;
 #endif
     if (!leftOk) {
         Trouble(r, VD_INPUT_LEFT, leftProblem);
@@ -341,8 +352,7 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
     }
     KeepLines(r, result, settings);
     r->jsonText =
-        ColorJson(result, settings, JsonInput{in.left.path, pictures.left.width, pictures.left.height},
-                  JsonInput{in.right.path, pictures.right.width, pictures.right.height},
+        ColorJson(result, settings, JsonOf(in.left, pictures.left), JsonOf(in.right, pictures.right),
                   in.mask.Given() ? (in.mask.path != nullptr ? in.mask.path : "") : nullptr);
     // What is no longer needed goes before the pictures are drawn.
     pictures.mask = Picture();
@@ -392,8 +402,8 @@ OwnedResult* RunAssistantRule(const vd_options& o, const Inputs& in, const Loade
         r->regionList.push_back(vd_region{VD_CHANGED, g.left, g.top, g.right, g.bottom,
                                           static_cast<uint64_t>(g.area), click.x, click.y, 0, 0});
     }
-    const JsonInput left{in.left.path, pictures.left.width, pictures.left.height};
-    const JsonInput right{in.right.path, pictures.right.width, pictures.right.height};
+    const JsonInput left = JsonOf(in.left, pictures.left);
+    const JsonInput right = JsonOf(in.right, pictures.right);
     r->jsonText = AssistantJson(result, left, capture ? nullptr : &right);
     if ((o.marks_format != VD_FORMAT_NONE &&
          !DrawPlane(r, &r->marks, o.marks_format, result, result.marks)) ||
@@ -462,6 +472,8 @@ void NoteSizes(OwnedResult* r, const Loaded& pictures)
     r->left_height = pictures.left.height;
     r->right_width = pictures.right.width;
     r->right_height = pictures.right.height;
+    r->left_pages = pictures.left.pages;
+    r->right_pages = pictures.right.pages;
 }
 
 // Points the result at what it holds.
@@ -477,6 +489,7 @@ vd_result* Finish(OwnedResult* r)
 vd_result* Compare(const Inputs& in, const vd_options* given)
 {
     OwnedResult* r = new OwnedResult();
+    r->left_pages = r->right_pages = 1;
     vd_options o;
     vd_default_options(&o);
     if (given != nullptr) {
@@ -587,5 +600,19 @@ int vd_reads_png(void)
 {
     return DeflateAvailable() ? 1 : 0;
 }
+
+#if defined(__wasi__)
+// Read by the host from an instance a decoder ended (DecoderEnd.h): what
+// went wrong, or "" when the module ended otherwise, and with which input.
+const char* vd_ended_problem(void)
+{
+    return TheDecoderEnd().text;
+}
+
+int vd_ended_input(void)
+{
+    return TheDecoderEnd().input;
+}
+#endif
 
 }  // extern "C"

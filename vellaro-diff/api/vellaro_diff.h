@@ -1,7 +1,7 @@
-/* vellaro-diff as a library: compares two pictures (PNG or BMP, as files or
- * as encoded bytes in memory) and says where they differ, as regions
- * largest first, with the counts, the whole result as JSON and, on request,
- * the pictures the command draws.
+/* vellaro-diff as a library: compares two pictures (PNG, JPEG, WebP, TIFF or
+ * BMP, told apart by their bytes, as files or as encoded bytes in memory)
+ * and says where they differ, as regions largest first, with the counts,
+ * the whole result as JSON and, on request, the pictures the command draws.
  *
  * Plain C, no C++ type crosses it. Every call is safe from several threads
  * at once. A result is owned by the caller until vd_free_result.
@@ -150,6 +150,9 @@ typedef struct vd_result {
     size_t diff_line_count;
     const int32_t* diff_cols;
     size_t diff_col_count;
+    /* The pages each input's file holds (a TIFF may hold several; its first
+     * is compared); 1 for every other file and for pixels. */
+    int32_t left_pages, right_pages;
 } vd_result;
 
 /* The defaults, with options->size set. */

@@ -15,7 +15,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The pictures under `dir` (PNG and BMP, by their names), by relative name.
+// The names of the picture files a folder's pairs are made of.
+bool IsPictureName(const std::string& name)
+{
+    static const char* const kExtensions[] = {".png", ".bmp", ".jpg", ".jpeg", ".webp", ".tif", ".tiff"};
+    const std::string extension = LowerExtension(name);
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [&](const char* known) { return extension == known; });
+}
+
+// The report's copy of an input: the file as it is, or as PNG where
+// browsers show no such file (TIFF).
+bool CopyForReport(const std::string& from, const std::string& to)
+{
+    PixelBytes bytes;
+    Problem problem;
+    if (!ReadFileBytes(from, &bytes, &problem)) {
+        return false;
+    }
+    if (BrowsersShow(bytes.data(), bytes.size())) {
+        return WriteFileBytes(to, bytes.data(), bytes.size());
+    }
+    Picture picture;
+    std::vector<uint8_t> png;
+    return DecodePictureFile(&bytes, &picture, &problem) &&
+           EncodePicture(picture, PictureFormat::kPng, &png) && WriteFileBytes(to, png);
+}
+
+// The pictures under `dir` (by their names' extensions), by relative name.
 bool ListPictures(const std::string& dir, const char* side, std::vector<std::string>* names,
                   RunTrouble* trouble)
 {
@@ -28,8 +55,7 @@ bool ListPictures(const std::string& dir, const char* side, std::vector<std::str
     }
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const std::string extension = LowerExtension(it->path().filename().string());
-        if ((extension == ".png" || extension == ".bmp") && it->is_regular_file(error)) {
+        if (IsPictureName(it->path().filename().string()) && it->is_regular_file(error)) {
             names->push_back(it->path().lexically_relative(dir).generic_string());
         }
     }
@@ -155,13 +181,12 @@ bool BatchForm::Stage(size_t index, Job* job, OutputSet* outputs, RunTrouble* tr
     bool written =
         m_options.outDir.empty() || WriteTo(outputs->Place(m_outFolder, DiffPictureName(job->name)), r.diff);
     if (written && !m_options.reportDir.empty()) {
-        NameReportPictures(LowerExtension(job->name), &item);
-        std::error_code error;
-        written =
-            WriteTo(outputs->Place(m_reportFolder, "pictures/" + item.annotatedFile), r.annotated) &&
-            WriteTo(outputs->Place(m_reportFolder, "pictures/" + item.diffFile), r.diff) &&
-            fs::copy_file(job->left, outputs->Place(m_reportFolder, "pictures/" + item.leftFile), error) &&
-            fs::copy_file(job->right, outputs->Place(m_reportFolder, "pictures/" + item.rightFile), error);
+        const std::string extension = LowerExtension(job->name);
+        NameReportPictures(extension == ".tif" || extension == ".tiff" ? ".png" : extension, &item);
+        written = WriteTo(outputs->Place(m_reportFolder, "pictures/" + item.annotatedFile), r.annotated) &&
+                  WriteTo(outputs->Place(m_reportFolder, "pictures/" + item.diffFile), r.diff) &&
+                  CopyForReport(job->left, outputs->Place(m_reportFolder, "pictures/" + item.leftFile)) &&
+                  CopyForReport(job->right, outputs->Place(m_reportFolder, "pictures/" + item.rightFile));
     }
     if (!written) {
         return trouble->Say(VD_TROUBLE_CANNOT_WRITE, "output",

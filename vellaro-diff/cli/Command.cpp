@@ -78,11 +78,12 @@ const char kHelp[] =
     "  or null, \"file\": the file it names or null}, KIND one of layout-diff,\n"
     "  file-not-exists, unreadable, too-large, cannot-write, bad-argument.\n"
     "\n"
-    "--batch compares every PNG or BMP under LEFT_DIR with the file of the same\n"
-    "relative name under RIGHT_DIR, on all cores, and prints one JSON line per\n"
-    "pair (status same, different, only-left, only-right or trouble) and a\n"
-    "summary line. --out DIR takes the difference pictures, --report DIR one\n"
-    "HTML page with the differing pairs first. Exit status as above.\n"
+    "--batch compares every picture under LEFT_DIR (.png, .jpg, .jpeg, .webp,\n"
+    ".tif, .tiff, .bmp) with the file of the same relative name under RIGHT_DIR,\n"
+    "on all cores, and prints one JSON line per pair (status same, different,\n"
+    "only-left, only-right or trouble) and a summary line. --out DIR takes the\n"
+    "difference pictures, --report DIR one HTML page with the differing pairs\n"
+    "first (a TIFF shown as PNG). Exit status as above.\n"
     "For CI, LEFT_DIR being the expected pictures and RIGHT_DIR the actual ones:\n"
     "  --junit FILE      JUnit XML, a test case per pair: a changed, new or\n"
     "                    deleted picture fails (a changed one naming its\n"
@@ -107,8 +108,9 @@ const char kHelp[] =
     "\n";
 
 const char kPngNote[] =
-    "Inputs are PNG or BMP, told apart by their first bytes, up to " VD_TEXT(VD_MAX_SIDE) " pixels\n"
-    "on a side; pictures are written as PNG when FILE ends in .png, else BMP.\n";
+    "Inputs are PNG, JPEG, WebP, TIFF (its first page) or BMP, told apart by their\n"
+    "first bytes, up to " VD_TEXT(VD_MAX_SIDE) " pixels on a side; pictures are written\n"
+    "as PNG when FILE ends in .png, else BMP.\n";
 const char kBmpOnlyNote[] = "This build reads and writes BMP only (it was built without libdeflate).\n";
 
 // The pictures named "-" take their bytes from `blobs`, in order: the

@@ -48,6 +48,12 @@ std::string ColorText(const vd_result& r)
                ' ' + RegionKindText(g.kind) + '\n';
     }
     out += "# " + CountsSentence(r) + "\n";
+    for (const auto& [side, pages] : {std::pair{"left", r.left_pages}, std::pair{"right", r.right_pages}}) {
+        if (pages > 1) {
+            out += std::string("# the ") + side + " file holds " + std::to_string(pages) +
+                   " pages: the first is compared\n";
+        }
+    }
     if (r.diff_lines != nullptr) {
         out += "# lines " + IndexList(r.diff_lines, r.diff_line_count) + "\n";
     }

@@ -32,7 +32,11 @@ std::string InputJson(const JsonInput& input)
 {
     JsonObject o;
     o.Raw("path", input.path == nullptr ? "null" : JsonString(input.path));
-    return o.Number("width", input.width).Number("height", input.height).Close();
+    o.Number("width", input.width).Number("height", input.height);
+    if (input.pages > 1) {
+        o.Number("pages", input.pages);
+    }
+    return o.Close();
 }
 
 std::string NumberArray(const std::vector<int32_t>& numbers)

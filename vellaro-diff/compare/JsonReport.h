@@ -11,11 +11,14 @@
 
 constexpr int kJsonVersion = 1;
 
-// One input as the JSON names it: its path (none for bytes in memory) and size.
+// One input as the JSON names it: its path (none for bytes in memory), its
+// size, and the pages its file holds where they are more than the one
+// compared (a TIFF's first).
 struct JsonInput {
     const char* path = nullptr;
     int32_t width = 0;
     int32_t height = 0;
+    int32_t pages = 1;
 };
 
 // Builds one JSON object, field by field, in the order they are added.

@@ -19,6 +19,7 @@ struct Picture {
     size_t stride = 0;
     size_t offset = 0;
     PixelBytes storage;
+    int32_t pages = 1;  // the pages the file holds (a TIFF may hold several); this is the first
 
     const uint8_t* Row(int32_t y) const { return storage.data() + offset + static_cast<size_t>(y) * stride; }
     uint8_t* Row(int32_t y) { return storage.data() + offset + static_cast<size_t>(y) * stride; }

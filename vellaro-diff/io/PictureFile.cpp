@@ -7,8 +7,11 @@
 
 #include "vellaro-diff/io/BmpReader.h"
 #include "vellaro-diff/io/BmpWriter.h"
+#include "vellaro-diff/io/JpegReader.h"
 #include "vellaro-diff/io/PngReader.h"
 #include "vellaro-diff/io/PngWriter.h"
+#include "vellaro-diff/io/TiffReader.h"
+#include "vellaro-diff/io/WebpReader.h"
 
 PictureFormat FormatOfName(const std::string& path, bool grey)
 {
@@ -21,37 +24,71 @@ PictureFormat FormatOfName(const std::string& path, bool grey)
 
 namespace {
 
-// Neither kind's first bytes: said as such, not as a broken BMP.
-bool UnknownKind(const uint8_t* data, size_t size, Problem* problem)
+// Each kind of file, known by its first bytes.
+struct Reader {
+    bool (*looksLike)(const uint8_t* data, size_t size);
+    bool (*decode)(const uint8_t* data, size_t size, Picture* picture, Problem* problem);
+};
+
+// The assistant's Windows test trees build without the image libraries:
+// they compare its own BMP files.
+constexpr Reader kReaders[] = {
+    {LooksLikePng, DecodePng},   {LooksLikeBmp, DecodeBmp},
+#if defined(VELLARO_IMAGE_LIBRARIES)
+    {LooksLikeJpeg, DecodeJpeg}, {LooksLikeWebp, DecodeWebp}, {LooksLikeTiff, DecodeTiff},
+#endif
+};
+
+const Reader* ReaderOf(const uint8_t* data, size_t size)
 {
-    if (LooksLikePng(data, size) || LooksLikeBmp(data, size)) {
-        return false;
+    for (const Reader& reader : kReaders) {
+        if (reader.looksLike(data, size)) {
+            return &reader;
+        }
     }
-    *problem = "neither a PNG nor a BMP file";
-    return true;
+    return nullptr;
 }
+
+#if defined(VELLARO_IMAGE_LIBRARIES)
+const char kNoKnownKind[] = "not a PNG, JPEG, WebP, TIFF or BMP file";
+#else
+const char kNoKnownKind[] = "neither a PNG nor a BMP file";
+#endif
 
 }  // namespace
 
 bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, Problem* problem)
 {
-    if (UnknownKind(data, size, problem)) {
+    const Reader* reader = ReaderOf(data, size);
+    if (reader == nullptr) {
+        *problem = kNoKnownKind;
         return false;
     }
-    return LooksLikePng(data, size) ? DecodePng(data, size, picture, problem)
-                                    : DecodeBmp(data, size, picture, problem);
+    return reader->decode(data, size, picture, problem);
+}
+
+bool BrowsersShow(const uint8_t* data, size_t size)
+{
+#if defined(VELLARO_IMAGE_LIBRARIES)
+    return !LooksLikeTiff(data, size);
+#else
+    (void)data;
+    (void)size;
+    return true;
+#endif
 }
 
 bool DecodePictureFile(PixelBytes* file, Picture* picture, Problem* problem, InflateTurn* turn)
 {
-    if (UnknownKind(file->data(), file->size(), problem)) {
-        PixelBytes().swap(*file);
-        return false;
-    }
-    if (LooksLikePng(file->data(), file->size())) {
+    const Reader* reader = ReaderOf(file->data(), file->size());
+    bool ok = false;
+    if (reader == nullptr) {
+        *problem = kNoKnownKind;
+    } else if (reader->decode == DecodePng) {
         return DecodePngFile(file, picture, problem, turn);
+    } else {
+        ok = reader->decode(file->data(), file->size(), picture, problem);
     }
-    const bool ok = DecodeBmp(file->data(), file->size(), picture, problem);
     PixelBytes().swap(*file);
     return ok;
 }

@@ -1,4 +1,5 @@
-// Pictures as files: reading PNG or BMP (told apart by their first bytes),
+// Pictures as files: reading PNG, JPEG, WebP, TIFF or BMP (told apart by
+// their first bytes),
 // writing the kind a file's name asks for, and whole files in and out.
 #pragma once
 
@@ -20,7 +21,7 @@ enum class PictureFormat {
 // picture, PGM for a grey plane.
 PictureFormat FormatOfName(const std::string& path, bool grey);
 
-// Decodes a PNG or a BMP. On failure says why in `problem`.
+// Decodes a picture of any of those kinds. On failure says why in `problem`.
 bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, Problem* problem);
 
 // The same for a file's bytes, which the reader may take apart and give
@@ -30,6 +31,9 @@ bool DecodePictureFile(PixelBytes* file, Picture* picture, Problem* problem, Inf
 // Reads a picture file whole and decodes it (taking turns at inflating
 // through `turn`, where one is given).
 bool LoadPicture(const std::string& path, Picture* picture, Problem* problem, InflateTurn* turn = nullptr);
+
+// True for the kinds browsers show as they are: all but TIFF.
+bool BrowsersShow(const uint8_t* data, size_t size);
 
 // A colour picture as PNG or BMP.
 bool EncodePicture(const Picture& picture, PictureFormat format, std::vector<uint8_t>* file);

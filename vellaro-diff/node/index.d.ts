@@ -1,6 +1,6 @@
 /// <reference types="node" />
 
-/** A picture to compare: a PNG or BMP file's path, or the file's bytes. */
+/** A picture to compare: a PNG, JPEG, WebP, TIFF or BMP file's path, or the file's bytes. */
 export type Picture = string | Uint8Array;
 
 /** A rectangle left out of the comparison, corners included. */
@@ -155,6 +155,9 @@ export type PixelResult = VellaroDiffResult & { diff?: { width: number; height: 
  */
 export declare function comparePixels(base: RgbaPicture, compare: RgbaPicture, options?: PixelOptions): Promise<PixelResult>;
 
+/** The format names compareBuffers takes, as odiff's does. */
+export type BufferFormat = 'png' | 'jpeg' | 'jpg' | 'bmp' | 'tiff' | 'webp';
+
 /**
  * One process (or one WebAssembly module) for many comparisons. It starts
  * with the first one and does not keep node running while idle.
@@ -164,12 +167,12 @@ export declare class VellaroDiffServer {
   constructor(binaryPath?: string);
   compare(base: Picture, compare: Picture, diffPath?: string | null, options?: ServerOptions): Promise<VellaroDiffResult>;
   compare(base: Picture, compare: Picture, options?: ServerOptions): Promise<VellaroDiffResult>;
-  /** odiff's server call: formats "png" or "bmp"; the bytes tell the kind. */
+  /** odiff's server call: a format name odiff takes; the bytes tell the kind. */
   compareBuffers(
     baseBuffer: Uint8Array,
-    baseFormat: string,
+    baseFormat: BufferFormat,
     compareBuffer: Uint8Array,
-    compareFormat: string,
+    compareFormat: BufferFormat,
     diffOutput?: string | null,
     options?: ServerOptions,
   ): Promise<VellaroDiffResult>;

@@ -15,6 +15,9 @@ function engineFor(choice) {
   return choice.kind === 'wasm' ? new WasmEngine(choice.file) : new NativeEngine(choice.program);
 }
 
+// The format names odiff's compareBuffers takes.
+const BUFFER_FORMATS = ['png', 'jpeg', 'jpg', 'bmp', 'tiff', 'webp'];
+
 // One WebAssembly engine for every compare() of this process: its worker
 // holds no state between comparisons, and an idle one lets node end.
 let sharedWasm = null;
@@ -27,7 +30,8 @@ function sharedWasmEngine(choice) {
 }
 
 /**
- * Compares two pictures (paths or Buffers of PNG or BMP files) and, with
+ * Compares two pictures (paths or Buffers of PNG, JPEG, WebP, TIFF or BMP
+ * files, each known by its bytes) and, with
  * diffPath, writes the difference picture there. Resolves with
  * { match, reason?, diffCount, diffPercentage, antiAliasedPixels, regions }.
  */
@@ -101,8 +105,8 @@ class VellaroDiffServer {
       ['baseFormat', baseFormat],
       ['compareFormat', compareFormat],
     ]) {
-      if (format !== 'png' && format !== 'bmp') {
-        throw new TypeError(`vellaro-diff: ${name} must be 'png' or 'bmp' (vellaro-diff reads those two)`);
+      if (!BUFFER_FORMATS.includes(format)) {
+        throw new TypeError(`vellaro-diff: ${name} must be one of ${BUFFER_FORMATS.map((f) => `'${f}'`).join(', ')}`);
       }
     }
     for (const [name, buffer] of [

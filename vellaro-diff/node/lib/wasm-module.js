@@ -88,13 +88,35 @@ class ModuleInstance {
   // Compares `job` on the inputs read for it ({ bytes, rgba? } each):
   // { outcome, picture? } with the encoded picture to write, if asked for.
   run(job, inputs) {
+    const e = this.start();
     try {
-      return compareIn(this.start(), job, inputs);
+      return compareIn(e, job, inputs);
     } catch (error) {
       this.exports = null;
+      const ended = error instanceof WebAssembly.RuntimeError ? endedDecoding(e) : null;
+      if (ended !== null) {
+        return { outcome: ended };
+      }
       throw error instanceof ModuleExit ? error : new Error(`vellaro-diff: the WebAssembly module failed: ${error.message}`);
     }
   }
+}
+
+// A decoder whose library cannot return from an error (libjpeg's, without
+// setjmp in WebAssembly) notes what went wrong and ends the instance: its
+// memory still holds the note. null when the module ended otherwise.
+function endedDecoding(e) {
+  const at = e.vd_ended_problem() >>> 0;
+  const memory = new Uint8Array(e.memory.buffer);
+  let end = at;
+  while (memory[end] !== 0) {
+    end += 1;
+  }
+  if (end === at) {
+    return null;
+  }
+  const message = Buffer.from(memory.subarray(at, end)).toString('utf8');
+  return trouble('unreadable', INPUTS[e.vd_ended_input()] || '', message);
 }
 
 function trouble(kind, input, message) {
