@@ -10,6 +10,10 @@ Like for like: odiff counts anti-aliased pixels as differences unless given
 option set is compared with its match, and before anything is timed the
 counts of both option sets are held against the peers'.
 
+Then the 4K pair as JPEG and as WebP (Debian's cjpeg at quality 90 and
+cwebp at 80, from the PNGs), decoded and compared by vellaro-diff and by
+odiff, with the same rule on both sides (anti-aliased pixels counted).
+
 Then the WebAssembly build against the native library, one comparison of
 the 4K pair through the C interface (bench/peers/ComparePair.c), as whole
 processes (node and the module) and in a process that has compared before.
@@ -173,6 +177,7 @@ def main():
                 f" {medians['vellaro-diff'][0] / medians['decode only'][0]:.2f}x of decoding them one after the other)")
         if size in LARGE:
             (met if together <= DECODE_GOAL else failures).append(line)
+    format_rows(native, peers, work, runs, floor, met, failures)
     wasm = sys.argv[5] if len(sys.argv) > 5 else ""
     if wasm:
         wasm_rows(native, wasm, work, runs, met, failures)
@@ -184,6 +189,37 @@ def main():
         print("met    at least 1.3x faster than odiff from 1080p up in both option sets, not behind it on the"
               " board pair, and below its peak memory on every pair")
     return 1 if failures else 0
+
+
+def format_rows(native, peers, work, runs, floor, met, failures):
+    """The 4K pair as JPEG and as lossy WebP against odiff: time and peak, the same counts first."""
+    odiff = os.path.join(peers, "node_modules", "@odiff", "linux-x64", "odiff")
+    if not os.path.exists(odiff):
+        return
+    here = os.path.dirname(os.path.abspath(__file__))
+    subprocess.run(["bash", os.path.join(here, "format-pairs.sh"), work, "4k"], check=True)
+    diff = os.path.join(native, "vellaro-diff")
+    print(f"\nthe 4K pair in other kinds, medians of {runs} runs each, anti-aliased pixels counted by both")
+    print(f"{'pair':9} {'tool':27} {'median':>10} {'x ours':>8} {'peak memory':>12}")
+    for kind in ("jpg", "webp"):
+        left, right = (os.path.join(work, f"4k-{side}.{kind}") for side in ("left", "right"))
+        out = os.path.join(work, f"out-{kind}")
+        mine = count_of([diff, left, right, "--include-aa", "--json"], r'"differentPixels":(\d+)')
+        theirs = count_of([odiff, left, right, f"{out}-odiff.png"], r"Found (\d+) different pixels")
+        if abs(mine - theirs) > max(1, theirs // 100):
+            failures.append(f"4k.{kind}: vellaro-diff counts {mine}, odiff {theirs}: more than 1 % apart")
+        tools = {"vellaro-diff --include-aa": [diff, left, right, "--include-aa", "--diff", f"{out}-vellaro.png"],
+                 "odiff": [odiff, left, right, f"{out}-odiff.png"],
+                 "decode both at once": [os.path.join(native, "vellaro_pairs"), "decode-together", left, right]}
+        medians = measure(os.path.join(native, "process_timer"), work, tools, runs)
+        ours = medians["vellaro-diff --include-aa"]
+        for name, (ms, mb) in medians.items():
+            print(f"4k.{kind:5} {name:27} {ms:7.1f} ms {ms / ours[0]:7.2f}x {mb:8.1f} MB")
+        print(f"          (counts: vellaro-diff {mine}, odiff {theirs})")
+        peer = medians["odiff"]
+        line = (f"4k.{kind}: {peer[0] / ours[0]:.2f}x odiff's speed, peak {ours[1]:.1f} MB against its "
+                f"{peer[1]:.1f} MB")
+        (met if peer[0] > ours[0] and (ours[1] < peer[1] or ours[1] <= floor + 0.05) else failures).append(line)
 
 
 def wasm_rows(native, wasm, work, runs, met, failures):
