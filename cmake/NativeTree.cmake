@@ -46,11 +46,14 @@ add_test(NAME odiff.command COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/te
 set_tests_properties(odiff.command PROPERTIES LABELS native TIMEOUT 300)
 
 # JPEG pairs made by Debian's cjpeg from the bench's pairs count within 1 %
-# of odiff.
-add_test(NAME jpeg.peers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/jpeg-peers-test.py
-         $<TARGET_FILE:vellaro-diff> $<TARGET_FILE:vellaro_pairs> ${CMAKE_SOURCE_DIR}/bench/peers/package.json
-         ${CMAKE_BINARY_DIR}/jpeg-peers-test)
-set_tests_properties(jpeg.peers PROPERTIES LABELS native TIMEOUT 300)
+# of odiff (the plain build's answer: the sanitized tree reads JPEG in the
+# readers' own tests).
+if(NOT VELLARO_SANITIZE)
+  add_test(NAME jpeg.peers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/jpeg-peers-test.py
+           $<TARGET_FILE:vellaro-diff> $<TARGET_FILE:vellaro_pairs> ${CMAKE_SOURCE_DIR}/bench/peers/package.json
+           ${CMAKE_BINARY_DIR}/jpeg-peers-test)
+  set_tests_properties(jpeg.peers PROPERTIES LABELS native TIMEOUT 300)
+endif()
 
 # Every BMP, JPEG, WebP and TIFF kind ImageMagick writes reads as ImageMagick
 # reads it.

@@ -7,7 +7,9 @@
 //                             photographs of the tall page, scripts/make-page-pair.py)
 //                             and photos-*.png (3840 x 2160, two noisy shots of one
 //                             scene, PNG files of 14 to 17 MB)
-//   vellaro_pairs decode A B  decodes two PNGs one after the other, as the
+//   vellaro_pairs write DIR NAME...   only the pairs named: board, hd, 4k,
+//                             photo (the six photographs), photos
+//   vellaro_pairs decode A B  decodes two pictures one after the other, as the
 //                             colour rule reads them, and nothing else
 //   vellaro_pairs decode-together A B   the same, each on a thread of its own
 #include <algorithm>
@@ -226,10 +228,17 @@ bool Decode(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "write") == 0) {
+    if (argc >= 3 && std::strcmp(argv[1], "write") == 0) {
         const std::string dir = argv[2];
-        const bool ok = WriteBoard(dir) && WriteGenerated(dir, "hd", 1920, 1080) &&
-                        WriteGenerated(dir, "4k", 3840, 2160) && WritePhotos(dir) && WriteNoisyPhotos(dir);
+        const std::vector<std::string> asked(argv + 3, argv + argc);
+        const auto wanted = [&](const char* name) {
+            return asked.empty() || std::find(asked.begin(), asked.end(), name) != asked.end();
+        };
+        const bool ok = (!wanted("board") || WriteBoard(dir)) &&
+                        (!wanted("hd") || WriteGenerated(dir, "hd", 1920, 1080)) &&
+                        (!wanted("4k") || WriteGenerated(dir, "4k", 3840, 2160)) &&
+                        (!wanted("photo") || WritePhotos(dir)) &&
+                        (!wanted("photos") || WriteNoisyPhotos(dir));
         return ok ? 0 : 1;
     }
     if (argc == 4 && std::strcmp(argv[1], "decode") == 0) {
@@ -242,6 +251,7 @@ int main(int argc, char** argv)
         other.join();
         return left && right ? 0 : 1;
     }
-    std::fputs("usage: vellaro_pairs write DIR | vellaro_pairs decode|decode-together A.png B.png\n", stderr);
+    std::fputs("usage: vellaro_pairs write DIR [NAME...] | vellaro_pairs decode|decode-together A B\n",
+               stderr);
     return 2;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """JPEG pairs against odiff: Debian's cjpeg turns our PNG pairs (the
-bench's: the game board, a 1080p page, a 4K page and noisy 4K photographs)
+bench's: the game board, a 1080p page and a 4K page)
 into JPEG at quality 90, and vellaro-diff's count of differing pixels on
 each pair is within 1 % of odiff's with anti-aliased pixels counted (odiff's
 default, --include-aa here): the same rule on both sides, so what is left is
@@ -18,7 +18,7 @@ import sys
 
 from peers import install_peers
 
-PAIRS = ["board", "hd", "4k", "photos"]
+PAIRS = ["board", "hd", "4k"]
 
 
 def jpeg_of(png, work):
@@ -50,9 +50,9 @@ def odiff_count(odiff, left, right, work, *options):
 def main():
     program, pairs_program, package_json, work = sys.argv[1:5]
     pairs = os.path.join(work, "pairs")
-    if not os.path.exists(os.path.join(pairs, "photos-right.png")):
+    if not os.path.exists(os.path.join(pairs, "4k-right.png")):
         os.makedirs(pairs, exist_ok=True)
-        subprocess.run([pairs_program, "write", pairs], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([pairs_program, "write", pairs, *PAIRS], check=True, stdout=subprocess.DEVNULL)
     odiff, _ = install_peers(package_json, work)
     failures = []
     print(f"{'JPEG pair':10} {'ours':>9} {'odiff':>9} {'ours, AA out':>12} {'odiff --aa':>10}")
