@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzSettings.h"
 #include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/compare/ColorRule.h"
 #include "vellaro-diff/io/PictureFile.h"
@@ -82,15 +83,6 @@ bool ClaimsSmallPicture(const uint8_t* data, size_t size)
     }
     return true;
 #endif
-}
-
-ColorSettings DefaultSettings()
-{
-    ColorSettings s;
-    s.threshold = VD_DEFAULT_THRESHOLD;
-    s.gap = VD_DEFAULT_GAP;
-    s.minPixels = VD_DEFAULT_MIN_PIXELS;
-    return s;
 }
 
 }  // namespace

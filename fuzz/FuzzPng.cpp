@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/native/PngKinds.h"
+#include "fuzz/FuzzSettings.h"
 #include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/compare/AssistantRule.h"
 #include "vellaro-diff/compare/ColorRule.h"
@@ -41,16 +42,6 @@ void SameAsLibpng(const std::vector<uint8_t>& file, const Picture& picture)
     if (ours.width != reference.width || ours.height != reference.height || ours.pixels != reference.pixels) {
         __builtin_trap();
     }
-}
-
-// The colour rule as the command runs it by default.
-ColorSettings DefaultSettings()
-{
-    ColorSettings s;
-    s.threshold = VD_DEFAULT_THRESHOLD;
-    s.gap = VD_DEFAULT_GAP;
-    s.minPixels = VD_DEFAULT_MIN_PIXELS;
-    return s;
 }
 
 }  // namespace
