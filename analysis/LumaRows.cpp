@@ -1,5 +1,6 @@
 #include "analysis/LumaRows.h"
 
+#include "analysis/CpuFeatures.h"
 #include "analysis/Luma.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -135,11 +136,7 @@ __attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* bgr, int32_t cou
 
 bool HaveAvx2()
 {
-    static const bool have = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return have;
+    return CpuHasAvx2();
 }
 
 #else
@@ -158,11 +155,7 @@ void LumaRowAvx2(const uint8_t* bgr, int32_t count, uint8_t* out)
 
 bool HaveSsse3()
 {
-    static const bool have = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return have;
+    return CpuHasSsse3();
 }
 
 }  // namespace

@@ -96,11 +96,26 @@ if(VELLARO_DEFLATE STREQUAL "zlib")
   target_compile_definitions(vellaro_diff PRIVATE VELLARO_DEFLATE_ZLIB)
   target_link_libraries(vellaro_diff PUBLIC ZLIB::ZLIB)
 elseif(VELLARO_DEFLATE STREQUAL "libdeflate" AND VELLARO_DEFLATE_SOURCE)
-  file(GLOB VELLARO_DEFLATE_C ${VELLARO_DEFLATE_SOURCE}/lib/*.c ${VELLARO_DEFLATE_SOURCE}/lib/x86/*.c
-       ${VELLARO_DEFLATE_SOURCE}/lib/arm/*.c)
+  set(VELLARO_DEFLATE_TREE ${VELLARO_DEFLATE_SOURCE})
+  if(CMAKE_C_COMPILER_ID STREQUAL "Clang" AND CMAKE_C_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
+    # libdeflate 1.14 builds its fast paths (the BMI2 decompressor, the
+    # CRC-32 and Adler-32 of PCLMUL, AVX2, ARM's CRC and PMULL) for a clang
+    # that reports their builtins, and clang 16 reports them only where
+    # they are the baseline: a copy of the source says clang has them, as
+    # it does for the functions marked with their target.
+    set(VELLARO_DEFLATE_TREE ${CMAKE_BINARY_DIR}/libdeflate)
+    file(COPY ${VELLARO_DEFLATE_SOURCE}/ DESTINATION ${VELLARO_DEFLATE_TREE})
+    foreach(arch x86)
+      file(READ ${VELLARO_DEFLATE_SOURCE}/lib/${arch}/cpu_features.h features)
+      string(REGEX REPLACE "__has_builtin\\(__builtin_[a-z0-9_]+\\)" "1" features "${features}")
+      file(WRITE ${VELLARO_DEFLATE_TREE}/lib/${arch}/cpu_features.h "${features}")
+    endforeach()
+  endif()
+  file(GLOB VELLARO_DEFLATE_C ${VELLARO_DEFLATE_TREE}/lib/*.c ${VELLARO_DEFLATE_TREE}/lib/x86/*.c
+       ${VELLARO_DEFLATE_TREE}/lib/arm/*.c)
   add_library(vellaro_libdeflate STATIC ${VELLARO_DEFLATE_C})
-  target_include_directories(vellaro_libdeflate SYSTEM PUBLIC ${VELLARO_DEFLATE_SOURCE})
-  target_compile_options(vellaro_libdeflate PRIVATE -O2 -w -ffile-prefix-map=${VELLARO_DEFLATE_SOURCE}=libdeflate)
+  target_include_directories(vellaro_libdeflate SYSTEM PUBLIC ${VELLARO_DEFLATE_TREE})
+  target_compile_options(vellaro_libdeflate PRIVATE -O2 -w -ffile-prefix-map=${VELLARO_DEFLATE_TREE}=libdeflate)
   target_compile_definitions(vellaro_diff PRIVATE VELLARO_DEFLATE_LIBDEFLATE)
   target_link_libraries(vellaro_diff PUBLIC vellaro_libdeflate)
 elseif(VELLARO_DEFLATE STREQUAL "libdeflate" AND NOT WIN32)
@@ -154,12 +169,25 @@ if(NOT VELLARO_WASM)
   add_executable(vellaro-diff vellaro-diff/cli/Main.cpp)
   target_link_libraries(vellaro-diff PRIVATE vellaro_diff_cli)
   set_target_properties(vellaro-diff PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ)
+  if(NOT VELLARO_SANITIZE AND NOT VELLARO_FUZZ AND NOT APPLE)
     # A whole process is most of what a small pair costs: no loader work,
     # and one file that runs on any Linux (glibc or musl) or Windows as it is.
+    # (macOS has no static programs: the system's libSystem is the one library.)
     target_link_options(vellaro-diff PRIVATE -static)
   endif()
-  target_link_options(vellaro-diff PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/vellaro-diff.map)
+  # What went in, for the notices the program ships with (scripts/notices.py).
+  if(VELLARO_ZIG)
+    set_target_properties(vellaro-diff PROPERTIES CXX_LINKER_LAUNCHER
+                                                  "${VELLARO_ZIG_TOOLS}/zig-link-record;${CMAKE_BINARY_DIR}/vellaro-diff.map")
+    if(WIN32)
+      # zig's COFF linker stamps the time of the link: the same sources must give the same bytes.
+      find_package(Python3 REQUIRED COMPONENTS Interpreter)
+      add_custom_command(TARGET vellaro-diff POST_BUILD
+                         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/pe-timestamp.py $<TARGET_FILE:vellaro-diff>)
+    endif()
+  else()
+    target_link_options(vellaro-diff PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/vellaro-diff.map)
+  endif()
 endif()
 
 # The C interface's own tests, in C.

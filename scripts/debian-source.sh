@@ -17,6 +17,9 @@ source="$(dpkg-query -W -f='${source:Package}\n' "$package" | head -n 1)"
 installed="$(dpkg-query -W -f='${Version}\n' "$package" | head -n 1)"
 upstream="${installed#*:}"
 upstream="${upstream%-*}"
+# Builds configured side by side fetch into one folder: one fetch at a time.
+exec 9>"$dest/.fetching"
+flock 9
 for tree in "$dest/$source-$upstream"-*; do
     if [ -f "$tree/.unpacked" ]; then
         echo "$tree"

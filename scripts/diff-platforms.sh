@@ -4,26 +4,64 @@
 #   build/diff-linux-arm64  static, Debian's aarch64 cross compilers
 #   build/diff-win64        static, mingw-w64 x86_64
 #   build/diff-wasm         WebAssembly with WASI (clang 14, wasi-libc)
-# The three cross builds compile Debian's sources of libdeflate and the image
+#   build/diff-darwin-x64, build/diff-darwin-arm64, build/diff-win-arm64
+#                           zig 0.11's clang, libc++ and C libraries
+#                           (cmake/zig.cmake): built and checked here, run
+#                           on the user's machine only
+# The cross builds compile Debian's sources of libdeflate and the image
 # libraries (cmake/ImageLibraries.cmake), the versions the Linux build
 # links, so that every platform reads and writes the same bytes.
+#
+# zig and what it builds of its runtimes for each target (libc++ takes
+# minutes) are kept in VELLARO_ZIG_DIR, by default BUILD/zig: a second
+# build of the release elsewhere can share them.
+
+# The platforms whose programs run here, under emulation or Wine or node.
+diff_platform_run_names() {
+    echo linux-x64 linux-arm64 win64 wasm
+}
+
+# The platforms built with zig, whose programs are only checked here.
+diff_platform_zig_names() {
+    echo darwin-x64 darwin-arm64 win-arm64
+}
 
 diff_platform_names() {
-    echo linux-x64 linux-arm64 win64 wasm
+    echo "$(diff_platform_run_names) $(diff_platform_zig_names)"
+}
+
+
+# The zig target of a platform built with zig, or nothing.
+diff_platform_zig_target() {
+    case "$1" in
+    darwin-x64) echo x86_64-macos.11.0 ;;
+    darwin-arm64) echo aarch64-macos.11.0 ;;
+    win-arm64) echo aarch64-windows-gnu ;;
+    esac
 }
 
 # diff_platform_build ROOT BUILD NAME: configures and builds one platform's tree.
 diff_platform_build() {
-    local root="$1" build="$2" name="$3" toolchain=""
+    local root="$1" build="$2" name="$3" toolchain="" zig_target
+    local options=() targets=()
+    zig_target="$(diff_platform_zig_target "$name")"
     case "$name" in
     linux-arm64) toolchain="$root/cmake/aarch64-linux.cmake" ;;
     win64) toolchain="$root/cmake/mingw-x86_64.cmake" ;;
     wasm) toolchain="$root/cmake/wasm32-wasi.cmake" ;;
     esac
+    if [ -n "$zig_target" ]; then
+        local zig_dir="${VELLARO_ZIG_DIR:-$build/zig}" zig
+        zig="$(bash "$root/scripts/zig.sh" "$zig_dir" | tail -1)" || return 1
+        toolchain="$root/cmake/zig.cmake"
+        options=(-DVELLARO_ZIG="$zig" -DVELLARO_ZIG_TARGET="$zig_target" -DVELLARO_ZIG_CACHE="$zig_dir/cache")
+        # Only the program: its tests cannot run here.
+        targets=(--target vellaro-diff)
+    fi
     local dir="$build/diff-$name"
     cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVELLARO_DIFF_ONLY=ON \
-        ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DVELLARO_DEPS_DIR="$build/deps" >/dev/null &&
-        cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >"$build/diff-$name-build.log" 2>&1 || {
+        ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} "${options[@]}" -DVELLARO_DEPS_DIR="$build/deps" >/dev/null &&
+        cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" "${targets[@]}" >"$build/diff-$name-build.log" 2>&1 || {
         cat "$build/diff-$name-build.log" >&2
         return 1
     }

@@ -14,11 +14,17 @@ Usage:
 A library's notice is its Debian package's copyright file, as Debian ships
 it with the package the build links (and the licences there that it names
 from /usr/share/common-licenses), so the notices are the ones of the very
-files linked. `check` reads a GNU ld or LLVM lld link map: every archive
-member and object file that went in must belong to the build tree (the
-program's own code, or a library built from a Debian source the table
-names) or to a Debian package the table lists for that target, and every
-library listed must have gone in.
+files linked. Where zig builds a runtime from its own distribution (libc++,
+its compiler runtime, a C library), the table names the licence file that
+distribution carries for it, "zig:PATH", found under VELLARO_ZIG_HOME.
+
+`check` reads a GNU ld or LLVM lld link map, or the link line zig ran
+(zig's linkers write no map; cmake/zig.cmake records the line): every
+archive member and object file that went in (for zig, every archive and
+object file given) must belong to the build tree (the program's own code,
+or a library built from a Debian source or zig's distribution that the
+table names) or to a Debian package the table lists for that target, and
+every library listed must have gone in.
 """
 import json
 import os
@@ -41,7 +47,12 @@ def linked_files(map_path):
     with open(map_path, encoding="utf-8", errors="replace") as f:
         text = f.read()
     files = set()
-    if "Archive member included to satisfy reference" in text:  # GNU ld
+    if re.match(r"(zig ld|lld-link|ld\.lld) ", text):  # the link line zig ran
+        folder = os.path.dirname(os.path.abspath(map_path))
+        for word in text.split("\n", 1)[0].split():
+            if re.search(r"\.(a|o|lib|obj)$", word) and not word.startswith("-"):
+                files.add(os.path.join(folder, word))
+    elif "Archive member included to satisfy reference" in text:  # GNU ld
         included = text.split("Archive member included to satisfy reference", 1)[1]
         included = re.split(r"\n(?:Discarded input sections|Allocating common symbols|Memory Configuration)",
                             included, maxsplit=1)[0]
@@ -55,6 +66,8 @@ def linked_files(map_path):
 
 def package_of(path):
     """The Debian package a file is from, or None for the build tree's own."""
+    if not os.path.isabs(path):
+        return None
     real = os.path.realpath(path)
     for candidate in (path, real):
         run = subprocess.run(["dpkg-query", "-S", candidate], capture_output=True, text=True)
@@ -93,8 +106,22 @@ def check(root, target, map_path):
     return 1 if problems else 0
 
 
-def copyright_text(package):
-    path = f"/usr/share/doc/{package}/copyright"
+def zig_home():
+    home = os.environ.get("VELLARO_ZIG_HOME", "")
+    if not os.path.isfile(os.path.join(home, "LICENSE")):
+        raise SystemExit("notices: VELLARO_ZIG_HOME must name zig's distribution (scripts/zig.sh fetches it)")
+    return home
+
+
+def heading(library, source):
+    """The line a notice starts with: whose it is and where it comes from."""
+    if source.startswith("zig:"):
+        return f"{library}: zig's {source[4:]} (the notice its distribution carries)"
+    return f"{library}: Debian's {source} (/usr/share/doc/{source}/copyright)"
+
+
+def copyright_text(source):
+    path = os.path.join(zig_home(), source[4:]) if source.startswith("zig:") else f"/usr/share/doc/{source}/copyright"
     with open(path, encoding="utf-8") as f:
         return f.read()
 
@@ -111,7 +138,11 @@ def text(root, targets):
     out = ["This software is MIT licensed (the LICENSE file beside this one). Its",
            "programs contain the libraries below, each under its own licence. Each",
            "notice is the copyright file Debian ships with the package built from or",
-           "linked, as it stands.", ""]
+           "linked, as it stands."]
+    if any(p.startswith("zig:") for packages in libraries.values() for p in packages):
+        out[-1] = "linked, or the notice zig's distribution carries for a runtime it built,"
+        out.append("as it stands.")
+    out.append("")
     named_common, shown = [], {}
     libraries = {n: p for n, p in libraries.items() if not table["libraries"][n].get("own")}
     for library in sorted(libraries):
@@ -121,7 +152,7 @@ def text(root, targets):
     for library in sorted(libraries):
         for package in libraries[library]:
             body = copyright_text(package)
-            out += ["=" * 78, f"{library}: Debian's {package} (/usr/share/doc/{package}/copyright)", "=" * 78]
+            out += ["=" * 78, heading(library, package), "=" * 78]
             if body in shown:
                 out += [f"(the same text as {shown[body]}'s, above)", ""]
                 continue
@@ -150,7 +181,7 @@ def covers(root, target, path):
         if not any(line.startswith(f"{library}: ") for line in lines):
             missing.append(f"{library} is not named")
         for package in packages:
-            if f"{library}: Debian's {package} (/usr/share/doc/{package}/copyright)" not in lines:
+            if heading(library, package) not in lines:
                 missing.append(f"{library}: {package}'s notice is not there")
     for m in missing:
         print(f"notices: {path} ({target}): {m}", file=sys.stderr)

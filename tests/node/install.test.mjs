@@ -30,8 +30,11 @@ describe('what npm installed', () => {
 
   test('the main package names every platform package at its own exact version', () => {
     assert.deepEqual(Object.keys(main.optionalDependencies).sort(), [
+      '@vellaro-diff/darwin-arm64',
+      '@vellaro-diff/darwin-x64',
       '@vellaro-diff/linux-arm64',
       '@vellaro-diff/linux-x64',
+      '@vellaro-diff/win32-arm64',
       '@vellaro-diff/win32-x64',
     ]);
     for (const version of Object.values(main.optionalDependencies)) {
@@ -173,6 +176,13 @@ describe("a platform's program that fails its self-check", { skip: process.platf
     // The system hands a file it cannot load to the shell, which says what it could not do.
     ['is not a program here', 'MZ\u0000\u0000 no program of this machine\n', /^it said: .*not found$/],
   ];
+  // A program built for another platform, as a package mixed up by hand or
+  // a cache would leave it: the release's macOS arm64 program.
+  const release = process.env.VELLARO_TEST_RELEASE;
+  if (release !== undefined && process.platform === 'linux') {
+    cases.push(['is the macOS arm64 program', readFileSync(path.join(release, 'darwin-arm64', 'vellaro-diff')),
+      /^(it cannot run here \(ENOEXEC\)|it said: .*)$/]);
+  }
   for (const [name, body, reason] of cases) {
     test(`${name}: one line, and the comparison is made in WebAssembly`, () => {
       const dir = mkdtempSync(path.join(tmpdir(), 'vellaro-selfcheck-'));

@@ -40,10 +40,27 @@ for tarball in "$WORK"/packed/*.tgz; do
     target="$(echo "$name" | sed -n 's/^vellaro-diff-\([a-z0-9]*-[a-z0-9]*\)-[0-9.]*$/\1/p')"
     target="${target:-wasm}"
     mkdir -p "$WORK/notices/$name"
-    tar -xzf "$tarball" -C "$WORK/notices/$name" package/LICENSE package/THIRD-PARTY-NOTICES || {
+    tar -xzf "$tarball" -C "$WORK/notices/$name" package/LICENSE package/THIRD-PARTY-NOTICES package/package.json || {
         echo "npm-package-test: $name has no LICENSE or THIRD-PARTY-NOTICES" >&2
         exit 1
     }
+    # A platform's package is installed on its platform alone (npm reads
+    # os and cpu), and holds the release's program for it, byte for byte.
+    if [ "$target" != wasm ]; then
+        said="$(node -e 'const m = require(process.argv[1]); console.log(`${m.os}-${m.cpu}`)' \
+            "$WORK/notices/$name/package/package.json")"
+        [ "$said" = "$target" ] || {
+            echo "npm-package-test: $name is for $said" >&2
+            exit 1
+        }
+        program="vellaro-diff"
+        [ "${target%%-*}" = win32 ] && program="vellaro-diff.exe"
+        tar -xzf "$tarball" -C "$WORK/notices/$name" "package/$program"
+        cmp "$WORK/notices/$name/package/$program" "$RELEASE/$target/$program" || {
+            echo "npm-package-test: $name's $program is not the release's" >&2
+            exit 1
+        }
+    fi
     grep -q '^MIT License' "$WORK/notices/$name/package/LICENSE" || {
         echo "npm-package-test: $name's LICENSE is not the MIT licence" >&2
         exit 1
@@ -83,7 +100,8 @@ version="$(head -n 1 "$SRC/vellaro-diff/version.txt")"
 # Not a folder named test: node's runner would take every file in it for a test.
 cp -r "$SRC/tests/node" "$project/checks"
 status=0
-(cd "$project" && node --test checks/*.test.mjs) || status=1
+# (The release, for the programs of other platforms a test puts in place.)
+(cd "$project" && VELLARO_TEST_RELEASE="$RELEASE" node --test checks/*.test.mjs) || status=1
 
 # The test runners, from the registry npm is set up with; no browser is
 # downloaded (the checks use Debian's Chromium).

@@ -6,8 +6,13 @@
 #include "vellaro-diff/io/PictureFile.h"
 
 #ifdef _WIN32
-#include <process.h>
-#define VELLARO_PROCESS_ID _getpid()
+// (The system's own call: not every C runtime for Windows on ARM has _getpid.)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#define VELLARO_PROCESS_ID GetCurrentProcessId()
 #else
 #include <unistd.h>
 #define VELLARO_PROCESS_ID getpid()

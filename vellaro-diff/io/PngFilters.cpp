@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/CpuFeatures.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <smmintrin.h>
@@ -182,8 +184,7 @@ __attribute__((target("sse4.1"))) void UnfilterPaethPixelsSse41(uint8_t* row, co
 
 bool HasSse41()
 {
-    static const bool has = __builtin_cpu_supports("sse4.1") != 0;
-    return has;
+    return CpuHasSse41();
 }
 
 template <size_t kBpp>

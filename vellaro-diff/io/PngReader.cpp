@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "analysis/ByteOrder.h"
+#include "analysis/CpuFeatures.h"
 #include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/PngFilters.h"
 #include "vellaro-diff/io/PngFormat.h"
@@ -354,8 +355,7 @@ void RgbToRgba(const uint8_t* in, uint8_t* out, uint32_t pixels)
 {
     uint32_t x = 0;
 #if defined(__SSE2__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
-    if (ssse3) {
+    if (CpuHasSsse3()) {
         x = RgbToRgbaSsse3(in, out, pixels);
     }
 #elif defined(__wasm_simd128__)

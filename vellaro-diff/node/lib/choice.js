@@ -9,7 +9,7 @@
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { currentPlatform, packageName } = require('./platforms');
+const { PLATFORMS, currentPlatform, packageName } = require('./platforms');
 
 const VERSION = require('../package.json').version;
 const WASM_FILE = path.join(__dirname, '..', 'wasm', 'vellaro_diff.wasm');
@@ -31,7 +31,7 @@ function platformProgram() {
     return {
       missing:
         `no program of vellaro-diff is built for ${process.platform}-${process.arch}` +
-        ' (linux-x64, linux-arm64 and win32-x64 have one)',
+        ` (${PLATFORMS.map((p) => p.key).join(', ')} have one)`,
       mendable: false,
     };
   }

@@ -30,6 +30,32 @@ const PLATFORMS = [
     program: 'vellaro-diff.exe',
     release: 'win32-x64/vellaro-diff.exe',
   },
+  // Built here but not run here: checked by their file's form, then by
+  // their own self-check on the user's machine before first use.
+  {
+    key: 'win32-arm64',
+    os: 'win32',
+    cpu: 'arm64',
+    libc: null,
+    program: 'vellaro-diff.exe',
+    release: 'win32-arm64/vellaro-diff.exe',
+  },
+  {
+    key: 'darwin-x64',
+    os: 'darwin',
+    cpu: 'x64',
+    libc: null,
+    program: 'vellaro-diff',
+    release: 'darwin-x64/vellaro-diff',
+  },
+  {
+    key: 'darwin-arm64',
+    os: 'darwin',
+    cpu: 'arm64',
+    libc: null,
+    program: 'vellaro-diff',
+    release: 'darwin-arm64/vellaro-diff',
+  },
 ];
 
 function packageName(platform) {
