@@ -39,9 +39,18 @@ kind "$FIRST/win32-x64/vellaro-diff.exe" | grep -q "PE32+ executable (console) x
     fail "win32-x64: $(kind "$FIRST/win32-x64/vellaro-diff.exe")"
 [ "$(head -c 4 "$FIRST/wasm/vellaro_diff.wasm" | od -An -tx1 | tr -d ' ')" = "0061736d" ] ||
     fail "wasm: not a WebAssembly module"
-for folder in "$WORK" elsewhere-vdq nested-vdq; do
-    if grep -aq "$folder" "$FIRST"/linux-x64/vellaro-diff "$second"/linux-*/vellaro-diff \
-        "$second"/win32-x64/vellaro-diff.exe "$second"/wasm/vellaro_diff.wasm; then
+# The programs built here and run only on the user's machine: what can be
+# checked of them here, and that those checks refuse a faulty program.
+for platform in darwin-x64 darwin-arm64 win32-arm64; do
+    program="$FIRST/$platform/vellaro-diff"
+    [ "$platform" = win32-arm64 ] && program="$program.exe"
+    /usr/bin/python3 "$SRC/tests/scripts/binary-check.py" "$platform" "$program" || fail "$platform: see above"
+done
+/usr/bin/python3 "$SRC/tests/scripts/binary-check-test.py" "$FIRST" || fail "the static checks passed a faulty program"
+# (Both builds share zig and its runtimes: its folder must not show either.)
+for folder in "$WORK" elsewhere-vdq nested-vdq ${VELLARO_ZIG_DIR:+"$VELLARO_ZIG_DIR"}; do
+    if grep -aq "$folder" "$FIRST"/linux-x64/vellaro-diff "$second"/{linux,darwin}-*/vellaro-diff \
+        "$second"/win32-*/vellaro-diff.exe "$second"/wasm/vellaro_diff.wasm; then
         fail "a program names the build folder $folder"
     fi
 done
