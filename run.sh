@@ -29,6 +29,9 @@ WIN="$BUILD/win"
 WIN64="$BUILD/win64"
 WIN_RELEASE="$BUILD/win-release"
 JOBS="$(nproc 2>/dev/null || echo 2)"
+# zig and the runtimes it builds for the comparer's macOS and Windows on ARM
+# programs, shared by every build of the release in this run.
+export VELLARO_ZIG_DIR="${VELLARO_ZIG_DIR:-$BUILD/zig}"
 
 # shellcheck source=scripts/wine-session.sh
 source "$ROOT/scripts/wine-session.sh"
@@ -81,6 +84,40 @@ wine_tree() {
     fi
 }
 
+# Builds that run beside the tests, where the tests leave a core idle
+# (Wine's and the emulated guest's waits), at the lowest priority: each in
+# a process group of its own, so that an interrupted run ends it whole (the
+# EXIT traps call background_stop).
+BACKGROUND_PIDS=()
+DIFF_REBUILD_PID=""
+# background_start LOG COMMAND...: the job's PID in BACKGROUND_PID.
+background_start() {
+    local log="$1"
+    shift
+    setsid nice -n 19 "$@" >"$log" 2>&1 </dev/null &
+    BACKGROUND_PID=$!
+    BACKGROUND_PIDS+=("$BACKGROUND_PID")
+}
+
+# background_wait PID LOG WHAT: the job's status; its log is shown when it failed.
+background_wait() {
+    local status=0
+    wait "$1" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "run.sh: $3 failed (status $status):" >&2
+        cat "$2" >&2
+    fi
+    return $status
+}
+
+background_stop() {
+    local pid
+    for pid in "${BACKGROUND_PIDS[@]}"; do
+        kill -- "-$pid" 2>/dev/null || true
+    done
+}
+trap background_stop EXIT
+
 # Each part of the test run says how long it took, for the log.
 part_took() {
     echo "run.sh: $1 took $((SECONDS - $2)) s"
@@ -119,12 +156,12 @@ run_tests() {
         echo "== Windows tests under Wine"
     fi
     started=$SECONDS
-    trap wine_session_stop EXIT
+    trap 'background_stop; wine_session_stop' EXIT
     wine_session_start "$tree" yes "$arch"
     # One at a time: the tests share the display, the pointer and the hotkeys.
     (cd "$tree" && ctest -LE release --output-on-failure) || status=1
     wine_session_stop
-    trap - EXIT
+    trap background_stop EXIT
     part_took "the Windows tests under Wine" "$started"
 
     if [ "$arch" = win64 ]; then
@@ -134,6 +171,17 @@ run_tests() {
         bash "$ROOT/tests/scripts/guest-anywhere-test.sh" "$ROOT" "$BUILD" "${TMPDIR:-/tmp}" "${HOME:-/root}" ||
             status=1
     fi
+
+    echo "== vellaro-diff's release built again elsewhere (beside the Windows tests): the same bytes"
+    started=$SECONDS
+    if [ -n "$DIFF_REBUILD_PID" ]; then
+        background_wait "$DIFF_REBUILD_PID" "$BUILD/package-diff-test.log" "the second build of the release" || status=1
+        cat "$BUILD/package-diff-test.log"
+    else
+        echo "run.sh: the release was not made: it was not built again" >&2
+        status=1
+    fi
+    part_took "waiting for the second build of the release" "$started"
     return $status
 }
 
@@ -141,10 +189,12 @@ run_tests() {
 # ./run.sh package makes them), and each platform's answers held against
 # the Linux x86-64 program's: natively, in a root of musl alone, arm64
 # under user-mode emulation, WebAssembly under node, Windows under wine64
-# in a session of its own. Then the release built again from a copy of the
-# sources must give the same bytes.
+# in a session of its own. The programs for macOS and Windows on ARM are
+# built beside those tests and checked with the release. Then the release
+# is built again from a copy of the sources, beside the Windows tests
+# (DIFF_REBUILD_PID): it must give the same bytes.
 run_diff_platform_tests() {
-    local status=0 release name runners="$BUILD/runner-checks" deps
+    local status=0 release name runners="$BUILD/runner-checks" deps zig_builds
     # The test runners the npm package's matchers are checked in come from
     # npm's registry meanwhile: the download overlaps the builds and tests.
     mkdir -p "$runners"
@@ -153,27 +203,42 @@ run_diff_platform_tests() {
         --loglevel=error) >"$BUILD/runner-checks.log" 2>&1 &
     deps=$!
     # An interrupted run ends the download too.
-    trap 'kill "${deps:-}" 2>/dev/null || true' EXIT
-    release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)" || {
-        wait "$deps" || true
-        return 1
-    }
+    trap 'background_stop; kill "${deps:-}" 2>/dev/null || true' EXIT
+    background_start "$BUILD/diff-zig-builds.log" bash -c 'source "$1/scripts/diff-platforms.sh" &&
+        for name in $(diff_platform_zig_names); do diff_platform_build "$1" "$2" "$name" || exit 1; done' \
+        _ "$ROOT" "$BUILD"
+    zig_builds=$BACKGROUND_PID
+    for name in $(diff_platform_run_names); do
+        diff_platform_build "$ROOT" "$BUILD" "$name" || {
+            wait "$deps" || true
+            return 1
+        }
+    done
     diff_platform_pairs "$BUILD" || return 1
     for name in linux-x64 linux-x64-musl linux-arm64 wasm; do
         diff_platform_test "$ROOT" "$BUILD" "$name" || status=1
     done
-    trap 'kill "${deps:-}" 2>/dev/null || true; wine_session_stop' EXIT
+    trap 'background_stop; kill "${deps:-}" 2>/dev/null || true; wine_session_stop' EXIT
     wine_session_start "$BUILD/diff-win64" yes win64 || status=1
     # The program's output is held byte for byte against the Linux one's:
     # Wine's own lines stay out of it.
     WINEDEBUG=-all diff_platform_test "$ROOT" "$BUILD" win64 || status=1
     wine_session_stop
-    trap 'kill "${deps:-}" 2>/dev/null || true' EXIT
-    bash "$ROOT/tests/scripts/package-diff-test.sh" "$ROOT" "$release" || status=1
+    trap 'background_stop; kill "${deps:-}" 2>/dev/null || true' EXIT
+    background_wait "$zig_builds" "$BUILD/diff-zig-builds.log" "building for macOS and Windows on ARM" || {
+        wait "$deps" || true
+        return 1
+    }
+    release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)" || {
+        wait "$deps" || true
+        return 1
+    }
+    background_start "$BUILD/package-diff-test.log" bash "$ROOT/tests/scripts/package-diff-test.sh" "$ROOT" "$release"
+    DIFF_REBUILD_PID=$BACKGROUND_PID
     echo "== vellaro-diff's npm packages, installed as users get them, under node's test runner"
     local waited=0
     wait "$deps" || waited=$?
-    trap - EXIT
+    trap background_stop EXIT
     if [ "$waited" -ne 0 ]; then
         echo "run.sh: the test runners could not be installed:" >&2
         cat "$BUILD/runner-checks.log" >&2
@@ -194,11 +259,11 @@ run_32bit_tests() {
     local status=0
     package_for_tests || return 1
     if wine_can_run_32bit; then
-        trap wine_session_stop EXIT
+        trap 'background_stop; wine_session_stop' EXIT
         wine_session_start "$WIN" yes win32
         (cd "$WIN" && ctest -LE release --output-on-failure) || status=1
         wine_session_stop
-        trap - EXIT
+        trap background_stop EXIT
         return $status
     fi
     run_guest_tests release
@@ -209,13 +274,13 @@ run_32bit_tests() {
 run_guest_tests() {
     local exclude="$1" status=0
     guest_prepare "$BUILD" || return 1
-    trap guest_stop EXIT
+    trap 'background_stop; guest_stop' EXIT
     local started=$SECONDS
     guest_selftest || status=1
     local share="$VELLARO_GUEST_DIR/share"
     guest_run win32-tests 3600 bash "$ROOT/scripts/guest-tests.sh" "$WIN" "$share" suite "$exclude" || status=1
     echo "run.sh: the guest's runs took $((SECONDS - started)) s"
-    trap - EXIT
+    trap background_stop EXIT
     return $status
 }
 
