@@ -225,10 +225,12 @@ run_diff_platform_tests() {
     WINEDEBUG=-all diff_platform_test "$ROOT" "$BUILD" win64 || status=1
     wine_session_stop
     trap 'background_stop; kill "${deps:-}" 2>/dev/null || true' EXIT
+    local waiting=$SECONDS
     background_wait "$zig_builds" "$BUILD/diff-zig-builds.log" "building for macOS and Windows on ARM" || {
         wait "$deps" || true
         return 1
     }
+    part_took "waiting for the macOS and Windows on ARM builds" "$waiting"
     release="$(bash "$ROOT/scripts/package-diff.sh" "$ROOT" "$BUILD" "$ROOT/dist" | tail -1)" || {
         wait "$deps" || true
         return 1

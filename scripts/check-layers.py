@@ -51,7 +51,8 @@ istream iterator limits list map memory mutex new numeric optional ostream queue
 stack stdexcept string string_view system_error thread tuple type_traits unordered_map unordered_set
 utility variant vector
 """.split())
-INTRINSICS = {"immintrin.h", "emmintrin.h", "tmmintrin.h", "smmintrin.h", "nmmintrin.h", "x86intrin.h"}
+# The compiler's own headers for the processor: its instructions, and cpuid.
+INTRINSICS = {"immintrin.h", "emmintrin.h", "tmmintrin.h", "smmintrin.h", "nmmintrin.h", "x86intrin.h", "cpuid.h"}
 
 # Calls that give a handle back or undo a selection: only the holders make them.
 HANDLE_CALLS = re.compile(r"\b(DeleteObject|DeleteDC|ReleaseDC|DestroyIcon|SelectObject|SelectPalette)\s*\(")

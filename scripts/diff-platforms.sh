@@ -30,7 +30,6 @@ diff_platform_names() {
     echo "$(diff_platform_run_names) $(diff_platform_zig_names)"
 }
 
-
 # The zig target of a platform built with zig, or nothing.
 diff_platform_zig_target() {
     case "$1" in
