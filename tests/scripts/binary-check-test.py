@@ -14,9 +14,10 @@ import tempfile
 from contextlib import redirect_stderr, redirect_stdout
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("binary_check", os.path.join(HERE, "binary-check.py"))
-binary_check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(binary_check)
+# binary-check.py, loaded as a module (its name has a dash).
+checker = importlib.util.spec_from_file_location("binary_check", os.path.join(HERE, "binary-check.py"))
+binary_check = importlib.util.module_from_spec(checker)
+checker.loader.exec_module(binary_check)
 
 
 def macho_command(data, wanted):
