@@ -60,6 +60,23 @@ set(CMAKE_C_COMPILER "${VELLARO_ZIG_TOOLS}/zig-cc")
 set(CMAKE_CXX_COMPILER "${VELLARO_ZIG_TOOLS}/zig-c++")
 set(CMAKE_AR "${VELLARO_ZIG_TOOLS}/zig-ar" CACHE FILEPATH "")
 set(CMAKE_RANLIB "${VELLARO_ZIG_TOOLS}/zig-ranlib" CACHE FILEPATH "")
+# CMake's checks compile without linking: a linked test program would make
+# zig build the target's libc++ and C library a first time, in Debug, before
+# the Release build builds them again.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_C_COMPILER_TARGET ${VELLARO_ZIG_TARGET})
+set(CMAKE_CXX_COMPILER_TARGET ${VELLARO_ZIG_TARGET})
+# Unlinked, the thread library checks would pass for a library that is not
+# there. Threads are the C library's on macOS and Linux; on Windows, libc++
+# runs on the system's own threads.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(CMAKE_USE_WIN32_THREADS_INIT 1)
+  set(CMAKE_HAVE_LIBC_PTHREAD "" CACHE INTERNAL "")
+  set(CMAKE_HAVE_PTHREADS_CREATE "" CACHE INTERNAL "")
+  set(CMAKE_HAVE_PTHREAD_CREATE "" CACHE INTERNAL "")
+else()
+  set(CMAKE_HAVE_LIBC_PTHREAD 1 CACHE INTERNAL "")
+endif()
 # Nothing of the host's is searched.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
