@@ -191,7 +191,8 @@ ColorComparison ComparePixels(const Picture& a, const Picture& b, const ColorSet
     }
     result.runs.reserve(runs);
     for (ColorComparison& p : parts) {
-        result.runs.insert(result.runs.end(), p.runs.begin(), p.runs.end());
+        const PixelRun* first = p.runs.data();  // const: copied in one go (see DeflatePieces)
+        result.runs.insert(result.runs.end(), first, first + p.runs.size());
         std::vector<PixelRun>().swap(p.runs);
         result.differentPixels += p.differentPixels;
         result.antiAliasedPixels += p.antiAliasedPixels;

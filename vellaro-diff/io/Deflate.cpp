@@ -19,6 +19,13 @@
 
 namespace {
 
+// Appended from const pointers: libc++ 16 copies from iterators and from
+// non-const pointers an element at a time (4 % of a 4K pair's run).
+void AppendBytes(std::vector<uint8_t>* out, const uint8_t* first, size_t size)
+{
+    out->insert(out->end(), first, first + size);
+}
+
 // The fastest level ends a block at 65535 bytes or 8192 matches of at least
 // 4 bytes: a piece shorter than both is one block, its header in the first
 // bits. (Were it not, the piece would not inflate as one block and would be
@@ -60,7 +67,7 @@ public:
                        sizeof(kFinalEmpty));
         const size_t length = libdeflate_deflate_compress(m_c, in, size, m_block.data(), m_block.size());
         if (length > 0 && last) {
-            out->insert(out->end(), m_block.data(), m_block.data() + length);
+            AppendBytes(out, m_block.data(), length);
             return;
         }
         if (length > 0) {
@@ -94,7 +101,7 @@ private:
             consumed != whole || produced != size) {
             return false;
         }
-        out->insert(out->end(), m_block.data(), m_block.data() + length + closeSize);
+        AppendBytes(out, m_block.data(), length + closeSize);
         return true;
     }
 
@@ -105,7 +112,7 @@ private:
 };
 
 // Pieces deflated on `threads` threads, joined into one zlib stream.
-void DeflatePieces(const uint8_t* in, size_t size, int threads, std::vector<uint8_t>* out)
+void DeflatePieces(const uint8_t* in, size_t size, int threads, std::vector<uint8_t>* out, size_t room)
 {
     const size_t pieces = (size + kPiece - 1) / kPiece;
     std::vector<std::vector<uint8_t>> done(pieces);
@@ -117,9 +124,14 @@ void DeflatePieces(const uint8_t* in, size_t size, int threads, std::vector<uint
             compressor.Compress(in + at, std::min(kPiece, size - at), i + 1 == pieces, &done[i]);
         }
     });
+    size_t total = out->size() + 2 + 4 + room;
+    for (const std::vector<uint8_t>& piece : done) {
+        total += piece.size();
+    }
+    out->reserve(total);
     out->insert(out->end(), {0x78, 0x01});  // deflate with a 32 KB window, the fastest level
     for (std::vector<uint8_t>& piece : done) {
-        out->insert(out->end(), piece.begin(), piece.end());
+        AppendBytes(out, piece.data(), piece.size());
         std::vector<uint8_t>().swap(piece);
     }
     const uint32_t adler = libdeflate_adler32(1, in, size);
@@ -158,10 +170,11 @@ InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t
                                                    : InflateResult::kTooShort;
 }
 
-bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int threads)
+bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int threads,
+                 size_t room)
 {
     if (fast && size > kPiece) {
-        DeflatePieces(in, size, threads, out);
+        DeflatePieces(in, size, threads, out, room);
         return true;
     }
     libdeflate_compressor* c = libdeflate_alloc_compressor(fast ? 1 : 9);
@@ -175,7 +188,8 @@ bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>
     const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
     const size_t length = libdeflate_zlib_compress(c, in, size, packed.get(), bound);
     libdeflate_free_compressor(c);
-    out->insert(out->end(), packed.get(), packed.get() + length);
+    out->reserve(out->size() + length + room);
+    AppendBytes(out, packed.get(), length);
     return length > 0;
 }
 
@@ -221,7 +235,7 @@ InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t
     return full ? InflateResult::kTooLong : InflateResult::kTooShort;
 }
 
-bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int)
+bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int, size_t room)
 {
     if (size > 0xFFFFFFFFu) {
         return false;
@@ -232,6 +246,7 @@ bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>
     }
     const size_t at = out->size();
     const size_t bound = deflateBound(&z, static_cast<uLong>(size));
+    out->reserve(at + bound + room);
     out->resize(at + bound);
     z.next_in = const_cast<Bytef*>(in);
     z.avail_in = static_cast<uInt>(size);
@@ -268,7 +283,7 @@ InflateResult InflateZlib(const uint8_t*, size_t, uint8_t*, size_t)
     return InflateResult::kCorrupt;
 }
 
-bool DeflateZlib(const uint8_t*, size_t, bool, std::vector<uint8_t>*, int)
+bool DeflateZlib(const uint8_t*, size_t, bool, std::vector<uint8_t>*, int, size_t)
 {
     return false;
 }

@@ -26,10 +26,13 @@ enum class InflateResult { kOk, kCorrupt, kTooShort, kTooLong };
 InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t size);
 
 // Deflates `size` bytes as a zlib stream and appends it to `out`; `fast`
-// favours speed, else size. False when the library could not.
+// favours speed, else size. False when the library could not. `out` grows
+// once, with room for `room` more bytes after the stream (what the caller
+// writes next), so that a picture's data is not moved again.
 //
 // Fast and large, the data goes in pieces of a block each, on `threads`
 // threads: each piece is deflated on its own and ends on a byte with an
 // empty stored block, so that the pieces join into one stream. The pieces
 // are the same whatever the threads, and so are the bytes.
-bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int threads = 1);
+bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int threads = 1,
+                 size_t room = 0);

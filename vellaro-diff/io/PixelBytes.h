@@ -12,6 +12,10 @@
 #include <vector>
 #ifdef __linux__
 #include <sys/mman.h>
+// The kernel has had it since 5.14; musl's headers do not name it yet.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 #endif
 
 #include "vellaro-diff/io/OutOfMemory.h"
@@ -48,9 +52,7 @@ struct UninitialisedAllocator : std::allocator<T> {
             if (bytes >= kHugeBlock) {
                 madvise(p, bytes, MADV_HUGEPAGE);
             }
-#ifdef MADV_POPULATE_WRITE
             madvise(p, bytes, MADV_POPULATE_WRITE);  // an older kernel refuses it: faults as usual
-#endif
             return static_cast<T*>(p);
         }
 #endif

@@ -56,7 +56,9 @@ bool AssembleFile(const uint8_t* filtered, size_t size, int32_t width, int32_t h
     AppendU32BE(&out, 0);
     out.insert(out.end(), {'I', 'D', 'A', 'T'});
     const size_t dataAt = out.size();
-    if (!DeflateZlib(filtered, size, fast, &out, threads) || out.size() - dataAt > 0x7fffffffu) {
+    // After the data: its CRC and the closing chunk.
+    const size_t after = 4 + 12;
+    if (!DeflateZlib(filtered, size, fast, &out, threads, after) || out.size() - dataAt > 0x7fffffffu) {
         return false;
     }
     const size_t packed = out.size() - dataAt;
