@@ -549,6 +549,8 @@ TEST_F(ColorRule, TroubleIsNamedInOneLineAndWritesNothing)
         {"{L} {R} --diff {OUT}/x.png --annotate {OUT}/./sub/../x.png", "name the same file", "bad-argument"},
         {"{L} {R} --diff {L}", "would overwrite an input", "bad-argument"},
         {"{L} {OUT}/missing.png", "missing.png", "file-not-exists"},
+        {"{OUT} {R}", "Is a directory", "unreadable"},
+        {"{L} {OUT}", "Is a directory", "unreadable"},
         {"{L} {R} --mask {OUT}/missing-mask.png", "missing-mask.png", "file-not-exists"},
         {"{L} {R} --mask {OUT}/small-mask.png", "small-mask.png: mask size 10 x 10 differs", "bad-argument"},
         {"{L} {R} --diff {OUT}/no/such/folder/d.png", "no/such/folder/d.png: cannot write", "cannot-write"},

@@ -3,12 +3,15 @@
 // badly), and the same answers on any number of threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "tests/native/DiffCommand.h"
 #include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/io/PngWriter.h"
+#include "vellaro-diff/io/Threads.h"
 
 namespace {
 
@@ -83,6 +86,53 @@ TEST_F(Library, PairsReadAtOnceGiveTheSameAnswersAsOneAtATime)
     EXPECT_EQ(r->status, VD_TROUBLE);
     EXPECT_EQ(r->trouble_input, VD_INPUT_LEFT);
     vd_free_result(r);
+}
+
+// Running out of memory on a thread of its own is thrown on the caller's,
+// where the library answers it, once every thread has ended: never the end
+// of the process.
+TEST(Threads, WhatWorkThrowsOnAnyThreadReachesTheCaller)
+{
+    for (int thrower = 0; thrower < 4; ++thrower) {
+        std::atomic<int> turn{0};
+        std::atomic<int> finished{0};
+        bool caught = false;
+        try {
+            RunOnThreads(4, [&] {
+                if (turn++ == thrower) {
+                    throw std::bad_alloc();
+                }
+                finished++;
+            });
+        } catch (const std::bad_alloc&) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught) << thrower;
+        EXPECT_EQ(finished, 3) << thrower;
+    }
+    for (const bool secondThrows : {false, true}) {
+        bool caught = false;
+        int done = 0;
+        try {
+            BothAtOnce(
+                true,
+                [&] {
+                    if (!secondThrows) {
+                        throw std::bad_alloc();
+                    }
+                },
+                [&] {
+                    if (secondThrows) {
+                        throw std::bad_alloc();
+                    }
+                    done = 1;
+                });
+        } catch (const std::bad_alloc&) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught) << secondThrows;
+        EXPECT_EQ(done, secondThrows ? 0 : 1) << secondThrows;
+    }
 }
 
 }  // namespace

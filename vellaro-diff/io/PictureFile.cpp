@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
+#include <sys/stat.h>
 
 #include "vellaro-diff/io/BmpReader.h"
 #include "vellaro-diff/io/BmpWriter.h"
@@ -120,31 +123,61 @@ bool EncodeGrayPicture(const uint8_t* plane, int32_t width, int32_t height, Pict
     return true;
 }
 
+namespace {
+
+// C's files, not C++ streams: libc++'s file stream reads a large block a
+// buffer (4 KB) at a time, a system call each (2,200 for a 4K pair).
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The open file's size; -1 when it is not a plain file (a folder opens for
+// reading on Linux, and seeking to its end gives no size), or cannot be told.
+int64_t PlainFileSize(std::FILE* file, bool* folder)
+{
+#ifdef _WIN32
+    struct _stat64 info;
+    const bool known = _fstat64(_fileno(file), &info) == 0;
+#else
+    struct stat info;
+    const bool known = fstat(fileno(file), &info) == 0;
+#endif
+    *folder = known && (info.st_mode & S_IFMT) == S_IFDIR;
+    return known && (info.st_mode & S_IFMT) == S_IFREG ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+}  // namespace
+
 uint64_t FileSize(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    const OpenFile file(std::fopen(path.c_str(), "rb"));
+    bool folder = false;
+    const int64_t size = file ? PlainFileSize(file.get(), &folder) : -1;
     return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
 bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    errno = 0;
+    const OpenFile file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
         const int error = errno;
         return problem->Say(
             error == ENOENT || error == ENOTDIR ? TroubleKind::kFileNotExists : TroubleKind::kUnreadable,
             std::strerror(error));
     }
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    if (size < 0 || !in) {
+    bool folder = false;
+    const int64_t size = PlainFileSize(file.get(), &folder);
+    if (folder) {
+        return problem->Say(TroubleKind::kUnreadable, std::strerror(EISDIR));
+    }
+    if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX) {
         *problem = "read error";
         return false;
     }
     data->resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(data->data()), size);
-    if (!in) {
+    if (std::fread(data->data(), 1, data->size(), file.get()) != data->size()) {
         *problem = "read error";
         return false;
     }
@@ -153,8 +186,10 @@ bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
 
 bool WriteFileBytes(const std::string& path, const void* data, size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    return static_cast<bool>(out);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
 }
