@@ -28,7 +28,7 @@ endfunction()
 # in its debug information that do not name this machine's folders.
 function(vellaro_third_party target tree name)
   add_library(${target} STATIC ${ARGN})
-  target_compile_options(${target} PRIVATE -O2 -w -ffile-prefix-map=${tree}=${name})
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:C>:-O2;-w;-ffile-prefix-map=${tree}=${name}>")
   set_target_properties(${target} PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE OFF)
 endfunction()
 
@@ -70,7 +70,23 @@ if(VELLARO_IMAGE_FROM_SOURCE)
   set(BITS_IN_JSAMPLE 8)
   set(BUILD "debian")
   set(INLINE "__inline__ __attribute__((always_inline))")
-  set(THREAD_LOCAL "")  # one decompressor a thread: no state shared between threads
+  # Its SIMD code, as Debian's packages have it, decoding to the C paths'
+  # bytes: on 64-bit ARM Neon in C intrinsics, which both compilers here take
+  # (GCC 12, zig's clang 16); on 64-bit Windows assembly for nasm (SSE2 and
+  # AVX2, chosen at run time). Not for Intel Macs: zig 0.11's Mach-O linker
+  # refuses the absolute symbols nasm writes there. The fuzzers keep the C
+  # paths, which they instrument.
+  set(jpeg_simd "")
+  if(NOT VELLARO_FUZZ AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(jpeg_simd neon)
+  elseif(NOT VELLARO_FUZZ AND WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(jpeg_simd x86_64)
+  endif()
+  if(jpeg_simd)
+    set(THREAD_LOCAL "__thread")  # the SIMD code's first-use setup, once a thread
+  else()
+    set(THREAD_LOCAL "")  # one decompressor a thread: no state shared between threads
+  endif()
   set(SIZE_T ${VELLARO_POINTER_BYTES})
   set(COPYRIGHT_YEAR 2022)
   # unsigned long is as wide as size_t everywhere but 64-bit Windows.
@@ -84,9 +100,42 @@ if(VELLARO_IMAGE_FROM_SOURCE)
       jddctmgr.c jdhuff.c jdicc.c jdinput.c jdmainct.c jdmarker.c jdmaster.c jdmerge.c jdphuff.c jdpostct.c
       jdsample.c jdtrans.c jerror.c jidctflt.c jidctfst.c jidctint.c jidctred.c jquant1.c jquant2.c jutils.c
       jmemmgr.c jmemnobs.c jsimd_none.c)
+  if(jpeg_simd STREQUAL "neon")
+    set(HAVE_VLD1_S16_X3 1)
+    set(HAVE_VLD1_U16_X2 1)
+    set(HAVE_VLD1Q_U8_X4 1)
+    configure_file(${jpeg_tree}/simd/arm/neon-compat.h.in ${jpeg_config}/neon-compat.h @ONLY)
+    list(REMOVE_ITEM jpeg_sources jsimd_none.c)
+    list(APPEND jpeg_sources simd/arm/jcgray-neon.c simd/arm/jcphuff-neon.c simd/arm/jcsample-neon.c
+         simd/arm/jdmerge-neon.c simd/arm/jdsample-neon.c simd/arm/jfdctfst-neon.c simd/arm/jidctred-neon.c
+         simd/arm/jquanti-neon.c simd/arm/jccolor-neon.c simd/arm/jidctint-neon.c simd/arm/jidctfst-neon.c
+         simd/arm/aarch64/jchuff-neon.c simd/arm/jdcolor-neon.c simd/arm/jfdctint-neon.c
+         simd/arm/aarch64/jsimd.c)
+  elseif(jpeg_simd STREQUAL "x86_64")
+    set(CMAKE_ASM_NASM_OBJECT_FORMAT win64)
+    enable_language(ASM_NASM)
+    list(REMOVE_ITEM jpeg_sources jsimd_none.c)
+    set(jpeg_asm jsimdcpu jfdctflt-sse jccolor-sse2 jcgray-sse2 jchuff-sse2 jcphuff-sse2 jcsample-sse2
+        jdcolor-sse2 jdmerge-sse2 jdsample-sse2 jfdctfst-sse2 jfdctint-sse2 jidctflt-sse2 jidctfst-sse2
+        jidctint-sse2 jidctred-sse2 jquantf-sse2 jquanti-sse2 jccolor-avx2 jcgray-avx2 jcsample-avx2
+        jdcolor-avx2 jdmerge-avx2 jdsample-avx2 jfdctint-avx2 jidctint-avx2 jquanti-avx2)
+    list(TRANSFORM jpeg_asm PREPEND simd/x86_64/)
+    list(TRANSFORM jpeg_asm APPEND .asm)
+    list(APPEND jpeg_sources ${jpeg_asm} simd/x86_64/jsimd.c)
+  endif()
   list(TRANSFORM jpeg_sources PREPEND ${jpeg_tree}/)
   vellaro_third_party(vellaro_jpeg ${jpeg_tree} libjpeg-turbo ${jpeg_sources})
   target_include_directories(vellaro_jpeg SYSTEM PUBLIC ${jpeg_config} ${jpeg_tree})
+  # The environment (JPEGMEM, JSIMD_FORCE*) does not change how a file is read.
+  target_compile_definitions(vellaro_jpeg PRIVATE NO_GETENV NO_PUTENV)
+  if(jpeg_simd STREQUAL "neon")
+    target_compile_definitions(vellaro_jpeg PRIVATE NEON_INTRINSICS)
+  elseif(jpeg_simd STREQUAL "x86_64")
+    # Objects with no time in them, so that the same sources give the same bytes.
+    set(jpeg_nasm_options --reproducible -DWIN64 -D__x86_64__ -I${jpeg_tree}/simd/nasm/
+        -I${jpeg_tree}/simd/x86_64/)
+    target_compile_options(vellaro_jpeg PRIVATE "$<$<COMPILE_LANGUAGE:ASM_NASM>:${jpeg_nasm_options}>")
+  endif()
   target_link_libraries(vellaro_image_libraries INTERFACE vellaro_jpeg)
 else()
   find_path(VELLARO_JPEG_INCLUDE jpeglib.h REQUIRED)

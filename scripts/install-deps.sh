@@ -25,7 +25,7 @@ for p in cmake g++ make clang libclang-rt-14-dev googletest libgtest-dev libbenc
          libdeflate-dev libjpeg62-turbo-dev libwebp-dev libtiff6 zlib1g-dev libjpeg-turbo-progs webp \
          chromium python3-websocket imagemagick fonts-dejavu-core \
          g++-aarch64-linux-gnu qemu-user musl-tools wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 \
-         libclang-rt-14-dev-wasm32 lld-14 binaryen file patch xz-utils dpkg-dev "${guest[@]}"; do
+         libclang-rt-14-dev-wasm32 lld-14 binaryen nasm file patch xz-utils dpkg-dev "${guest[@]}"; do
   have_pkg "$p" || need+=("$p")
 done
 # Node.js runs the other diff tools the tests hold ours against; any node on
