@@ -153,11 +153,6 @@ void LumaRowAvx2(const uint8_t* bgr, int32_t count, uint8_t* out)
 
 #endif
 
-bool HaveSsse3()
-{
-    return CpuHasSsse3();
-}
-
 }  // namespace
 
 bool LumaPathAvailable(LumaPath path)
@@ -166,7 +161,7 @@ bool LumaPathAvailable(LumaPath path)
     case LumaPath::kScalar:
         return true;
     case LumaPath::kSsse3:
-        return HaveSsse3();
+        return CpuHasSsse3();
     case LumaPath::kAvx2:
         return HaveAvx2();
     }
@@ -177,7 +172,7 @@ void LumaRowUsing(LumaPath path, const uint8_t* bgr, int32_t count, uint8_t* out
 {
     if (path == LumaPath::kAvx2 && HaveAvx2()) {
         LumaRowAvx2(bgr, count, out);
-    } else if (path != LumaPath::kScalar && HaveSsse3()) {
+    } else if (path != LumaPath::kScalar && CpuHasSsse3()) {
         LumaRowSsse3(bgr, count, out);
     } else {
         LumaRowScalar(bgr, count, out);

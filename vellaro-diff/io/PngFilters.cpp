@@ -182,15 +182,10 @@ __attribute__((target("sse4.1"))) void UnfilterPaethPixelsSse41(uint8_t* row, co
     }
 }
 
-bool HasSse41()
-{
-    return CpuHasSse41();
-}
-
 template <size_t kBpp>
 bool UnfilterPixels(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n)
 {
-    if (filter == kFilterPaeth && HasSse41()) {
+    if (filter == kFilterPaeth && CpuHasSse41()) {
         UnfilterPaethPixelsSse41<kBpp>(row, prev, n);
         return true;
     }
