@@ -177,7 +177,8 @@ bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
         return false;
     }
     data->resize(static_cast<size_t>(size));
-    if (std::fread(data->data(), 1, data->size(), file.get()) != data->size()) {
+    // (An empty vector may hold no memory at all: C's stdio is not given it.)
+    if (!data->empty() && std::fread(data->data(), 1, data->size(), file.get()) != data->size()) {
         *problem = "read error";
         return false;
     }
@@ -190,6 +191,6 @@ bool WriteFileBytes(const std::string& path, const void* data, size_t size)
     if (file == nullptr) {
         return false;
     }
-    const bool written = std::fwrite(data, 1, size, file) == size;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     return std::fclose(file) == 0 && written;
 }
