@@ -40,6 +40,7 @@ function wasiImports(memory) {
     fd_prestat_get: () => ERRNO_BADF,
     fd_prestat_dir_name: () => ERRNO_BADF,
     fd_close: () => ERRNO_BADF,
+    fd_filestat_get: () => ERRNO_BADF,
     fd_read: () => ERRNO_BADF,
     fd_seek: () => ERRNO_BADF,
     fd_write(fd, iovs, count, writtenAt) {
