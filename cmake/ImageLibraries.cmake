@@ -71,20 +71,30 @@ if(VELLARO_IMAGE_FROM_SOURCE)
   set(BUILD "debian")
   set(INLINE "__inline__ __attribute__((always_inline))")
   # Its SIMD code, as Debian's packages have it, decoding to the C paths'
-  # bytes: on 64-bit ARM Neon in C intrinsics, which both compilers here take
-  # (GCC 12, zig's clang 16); on 64-bit Windows assembly for nasm (SSE2 and
-  # AVX2, chosen at run time). Not for Intel Macs: zig 0.11's Mach-O linker
-  # refuses the absolute symbols nasm writes there. The fuzzers keep the C
-  # paths, which they instrument.
+  # bytes: on 64-bit ARM Neon in C intrinsics (zig's clang 16 takes them);
+  # on x86-64 Windows and Linux assembly for nasm (SSE2 and AVX2, chosen at
+  # run time). Not for Intel Macs: zig 0.11's Mach-O linker refuses the
+  # absolute symbols nasm writes there. The fuzzers keep the C paths, which
+  # they instrument.
   set(jpeg_simd "")
   if(NOT VELLARO_FUZZ AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
     set(jpeg_simd neon)
-  elseif(NOT VELLARO_FUZZ AND WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(jpeg_simd x86_64)
+  elseif(NOT VELLARO_FUZZ AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    if(WIN32)
+      set(jpeg_simd x86_64)
+      set(jpeg_nasm_format win64 -DWIN64)
+    elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      set(jpeg_simd x86_64)
+      set(jpeg_nasm_format elf64 -DELF)
+    endif()
   endif()
   if(jpeg_simd)
+    # WITH_SIMD gives the tables the SIMD code takes (16-bit multipliers for
+    # its inverse DCTs, which it refuses otherwise) and its buffers' alignment.
+    set(WITH_SIMD 1)
     set(THREAD_LOCAL "__thread")  # the SIMD code's first-use setup, once a thread
   else()
+    set(WITH_SIMD "")
     set(THREAD_LOCAL "")  # one decompressor a thread: no state shared between threads
   endif()
   set(SIZE_T ${VELLARO_POINTER_BYTES})
@@ -112,7 +122,7 @@ if(VELLARO_IMAGE_FROM_SOURCE)
          simd/arm/aarch64/jchuff-neon.c simd/arm/jdcolor-neon.c simd/arm/jfdctint-neon.c
          simd/arm/aarch64/jsimd.c)
   elseif(jpeg_simd STREQUAL "x86_64")
-    set(CMAKE_ASM_NASM_OBJECT_FORMAT win64)
+    list(GET jpeg_nasm_format 0 CMAKE_ASM_NASM_OBJECT_FORMAT)
     enable_language(ASM_NASM)
     list(REMOVE_ITEM jpeg_sources jsimd_none.c)
     set(jpeg_asm jsimdcpu jfdctflt-sse jccolor-sse2 jcgray-sse2 jchuff-sse2 jcphuff-sse2 jcsample-sse2
@@ -132,7 +142,8 @@ if(VELLARO_IMAGE_FROM_SOURCE)
     target_compile_definitions(vellaro_jpeg PRIVATE NEON_INTRINSICS)
   elseif(jpeg_simd STREQUAL "x86_64")
     # Objects with no time in them, so that the same sources give the same bytes.
-    set(jpeg_nasm_options --reproducible -DWIN64 -D__x86_64__ -I${jpeg_tree}/simd/nasm/
+    list(GET jpeg_nasm_format 1 jpeg_nasm_system)
+    set(jpeg_nasm_options --reproducible ${jpeg_nasm_system} -D__x86_64__ -I${jpeg_tree}/simd/nasm/
         -I${jpeg_tree}/simd/x86_64/)
     target_compile_options(vellaro_jpeg PRIVATE "$<$<COMPILE_LANGUAGE:ASM_NASM>:${jpeg_nasm_options}>")
   endif()
