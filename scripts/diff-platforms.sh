@@ -1,16 +1,18 @@
 # Sourced by run.sh: vellaro-diff built for every platform it is packaged
 # for, from one checkout, and its tests there.
-#   build/diff-linux-x64    static, Debian's libdeflate archive (glibc, runs on musl too)
-#   build/diff-linux-arm64  static, Debian's aarch64 cross compilers
 #   build/diff-win64        static, mingw-w64 x86_64
 #   build/diff-wasm         WebAssembly with WASI (clang 14, wasi-libc)
+#   build/diff-linux-x64, build/diff-linux-arm64
+#                           zig 0.11's clang, libc++ and musl, linked
+#                           statically (no LGPL library in them); they run
+#                           on any Linux, glibc's or musl's
 #   build/diff-darwin-x64, build/diff-darwin-arm64, build/diff-win-arm64
 #                           zig 0.11's clang, libc++ and C libraries
 #                           (cmake/zig.cmake): built and checked here, run
 #                           on the user's machine only
-# The cross builds compile Debian's sources of libdeflate and the image
-# libraries (cmake/ImageLibraries.cmake), the versions the Linux build
-# links, so that every platform reads and writes the same bytes.
+# Every platform's build compiles Debian's sources of libdeflate and the
+# image libraries (cmake/ImageLibraries.cmake), the versions the native
+# build links, so that every platform reads and writes the same bytes.
 #
 # zig and what it builds of its runtimes for each target (libc++ takes
 # minutes) are kept in VELLARO_ZIG_DIR, by default BUILD/zig: a second
@@ -33,6 +35,8 @@ diff_platform_names() {
 # The zig target of a platform built with zig, or nothing.
 diff_platform_zig_target() {
     case "$1" in
+    linux-x64) echo x86_64-linux-musl ;;
+    linux-arm64) echo aarch64-linux-musl ;;
     darwin-x64) echo x86_64-macos.11.0 ;;
     darwin-arm64) echo aarch64-macos.11.0 ;;
     win-arm64) echo aarch64-windows-gnu ;;
@@ -45,7 +49,6 @@ diff_platform_build() {
     local options=() targets=()
     zig_target="$(diff_platform_zig_target "$name")"
     case "$name" in
-    linux-arm64) toolchain="$root/cmake/aarch64-linux.cmake" ;;
     win64) toolchain="$root/cmake/mingw-x86_64.cmake" ;;
     wasm) toolchain="$root/cmake/wasm32-wasi.cmake" ;;
     esac
@@ -54,9 +57,11 @@ diff_platform_build() {
         zig="$(bash "$root/scripts/zig.sh" "$zig_dir" | tail -1)" || return 1
         toolchain="$root/cmake/zig.cmake"
         options=(-DVELLARO_ZIG="$zig" -DVELLARO_ZIG_TARGET="$zig_target" -DVELLARO_ZIG_CACHE="$zig_dir/cache")
-        # Only the program: its tests cannot run here.
-        targets=(--target vellaro-diff)
     fi
+    # Only the program where its tests cannot run here.
+    case " $(diff_platform_zig_names) " in
+    *" $name "*) targets=(--target vellaro-diff) ;;
+    esac
     local dir="$build/diff-$name"
     cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVELLARO_DIFF_ONLY=ON \
         ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} "${options[@]}" -DVELLARO_DEPS_DIR="$build/deps" >/dev/null &&

@@ -24,7 +24,7 @@ for p in cmake g++ make clang libclang-rt-14-dev googletest libgtest-dev libbenc
          wine wine32:i386 libxrandr2:i386 libxinerama1:i386 wine64 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils fonts-wqy-zenhei python3 python3-pefile unzip libpng-dev \
          libdeflate-dev libjpeg62-turbo-dev libwebp-dev libtiff6 zlib1g-dev libjpeg-turbo-progs webp \
          chromium python3-websocket imagemagick fonts-dejavu-core \
-         g++-aarch64-linux-gnu qemu-user musl-tools wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 \
+         qemu-user musl-tools wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 \
          libclang-rt-14-dev-wasm32 lld-14 binaryen nasm file patch xz-utils dpkg-dev "${guest[@]}"; do
   have_pkg "$p" || need+=("$p")
 done
