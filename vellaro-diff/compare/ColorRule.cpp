@@ -191,7 +191,7 @@ ColorComparison ComparePixels(const Picture& a, const Picture& b, const ColorSet
     }
     result.runs.reserve(runs);
     for (ColorComparison& p : parts) {
-        const PixelRun* first = p.runs.data();  // const: copied in one go (see DeflatePieces)
+        const PixelRun* first = p.runs.data();  // const: copied in one go (see AppendBytes in io/Deflate.cpp)
         result.runs.insert(result.runs.end(), first, first + p.runs.size());
         std::vector<PixelRun>().swap(p.runs);
         result.differentPixels += p.differentPixels;
