@@ -81,6 +81,9 @@ for (const engine of ['native', 'wasm']) {
         const big = path.join(f.dir, 'big.png');
         writeFileSync(big, large.png());
         const { server, starts } = serverOn(engine);
+        // The first process answers once before it is ended: killed within
+        // the millisecond, it might not have got as far as being counted.
+        assert.equal((await server.compare(f.base, f.base)).match, true);
         const slow = server.compare(big, big, { timeout: 1 });
         const behind = server.compare(f.base, f.changed);
         await assert.rejects(slow, { message: 'vellaro-diff: the comparison took longer than its timeout of 1 ms' });
