@@ -19,6 +19,7 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
   vellaro-diff/compare/Annotation.cpp
   vellaro-diff/compare/AntiAliasing.cpp
   vellaro-diff/compare/AssistantRule.cpp
+  vellaro-diff/compare/ColorBands.cpp
   vellaro-diff/compare/ColorRegions.cpp
   vellaro-diff/compare/ColorRule.cpp
   vellaro-diff/compare/DiffLines.cpp

@@ -28,6 +28,11 @@ enum class AntiAliasRule : uint8_t {
     kEdgeNotMoved,
 };
 
+// The rows above and below a pixel that its judgement reads: its
+// neighbours, and theirs (whether the darkest and brightest lie in a flat
+// area).
+constexpr int32_t kAntiAliasReach = 2;
+
 // True when the pixel at (x, y), which differs between `a` and `b`, differs
 // only by anti-aliasing under `rule`. Only the first `width` x `height`
 // pixels of both pictures are looked at.

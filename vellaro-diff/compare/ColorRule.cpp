@@ -175,15 +175,19 @@ void CompareBand(const Picture& a, const Picture& b, const ColorSettings& settin
     }
 }
 
-ColorComparison ComparePixels(const Picture& a, const Picture& b, const ColorSettings& settings,
-                              const Exclusions& exclusions, int threads)
+}  // namespace
+
+ColorComparison CompareRows(const Picture& left, const Picture& right, const Picture* mask,
+                            const ColorSettings& settings, int32_t width, int32_t height, int32_t y0,
+                            int32_t y1, int threads)
 {
+    const Exclusions exclusions(settings.ignored, mask);
     ColorComparison result;
-    result.width = std::min(a.width, b.width);
-    result.height = std::min(a.height, b.height);
-    std::vector<ColorComparison> parts(static_cast<size_t>(BandCount(result.height, threads)));
-    ForEachBand(result.height, threads, [&](int band, int32_t y0, int32_t y1) {
-        CompareBand(a, b, settings, exclusions, result.width, result.height, y0, y1, &parts[band]);
+    result.width = width;
+    result.height = height;
+    std::vector<ColorComparison> parts(static_cast<size_t>(BandCount(y1 - y0, threads)));
+    ForEachBand(y1 - y0, threads, [&](int band, int32_t from, int32_t to) {
+        CompareBand(left, right, settings, exclusions, width, height, y0 + from, y0 + to, &parts[band]);
     });
     size_t runs = 0;
     for (const ColorComparison& p : parts) {
@@ -191,17 +195,20 @@ ColorComparison ComparePixels(const Picture& a, const Picture& b, const ColorSet
     }
     result.runs.reserve(runs);
     for (ColorComparison& p : parts) {
-        const PixelRun* first = p.runs.data();  // const: copied in one go (see AppendBytes in io/Deflate.cpp)
-        result.runs.insert(result.runs.end(), first, first + p.runs.size());
-        std::vector<PixelRun>().swap(p.runs);
-        result.differentPixels += p.differentPixels;
-        result.antiAliasedPixels += p.antiAliasedPixels;
-        result.excludedPixels += p.excludedPixels;
+        AppendRows(&result, &p);
     }
     return result;
 }
 
-}  // namespace
+void AppendRows(ColorComparison* all, ColorComparison* rows)
+{
+    const PixelRun* first = rows->runs.data();  // const: copied in one go (see AppendBytes in io/Deflate.cpp)
+    all->runs.insert(all->runs.end(), first, first + rows->runs.size());
+    std::vector<PixelRun>().swap(rows->runs);
+    all->differentPixels += rows->differentPixels;
+    all->antiAliasedPixels += rows->antiAliasedPixels;
+    all->excludedPixels += rows->excludedPixels;
+}
 
 double ColorResult::DifferentPercent() const
 {
@@ -227,20 +234,30 @@ bool ColorInputsFit(const Picture& left, const Picture& right, const Picture* ma
 ColorResult CompareColors(const Picture& left, const Picture& right, const Picture* mask,
                           const ColorSettings& settings, int threads)
 {
+    const int32_t width = std::min(left.width, right.width);
+    const int32_t height = std::min(left.height, right.height);
+    return ColorResultOf(PictureSizes{left.width, left.height, right.width, right.height},
+                         CompareRows(left, right, mask, settings, width, height, 0, height, threads),
+                         settings);
+}
+
+ColorResult ColorResultOf(const PictureSizes& sizes, ColorComparison comparison,
+                          const ColorSettings& settings)
+{
     ColorResult result;
-    result.leftWidth = left.width;
-    result.leftHeight = left.height;
-    result.rightWidth = right.width;
-    result.rightHeight = right.height;
-    result.comparison = ComparePixels(left, right, settings, Exclusions(settings.ignored, mask), threads);
+    result.leftWidth = sizes.leftWidth;
+    result.leftHeight = sizes.leftHeight;
+    result.rightWidth = sizes.rightWidth;
+    result.rightHeight = sizes.rightHeight;
+    result.comparison = std::move(comparison);
     const ColorComparison& c = result.comparison;
     result.comparedPixels =
         static_cast<uint64_t>(c.width) * static_cast<uint64_t>(c.height) - c.excludedPixels;
     result.regions = GroupRuns(c.runs, settings.gap, settings.minPixels);
-    const std::vector<ColorRegion> sides = SizeRegions(left.width, left.height, right.width, right.height);
+    const std::vector<ColorRegion> sides =
+        SizeRegions(sizes.leftWidth, sizes.leftHeight, sizes.rightWidth, sizes.rightHeight);
     result.regions.insert(result.regions.end(), sides.begin(), sides.end());
     SortColorRegions(&result.regions);
-    const PictureSizes sizes{left.width, left.height, right.width, right.height};
     if (settings.captureLines) {
         result.diffLines = DiffLines(c.runs, sizes);
     }

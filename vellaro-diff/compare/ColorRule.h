@@ -10,6 +10,7 @@
 
 #include "vellaro-diff/compare/AntiAliasing.h"
 #include "vellaro-diff/compare/ColorRegions.h"
+#include "vellaro-diff/compare/DiffLines.h"
 #include "vellaro-diff/compare/InputTrouble.h"
 #include "vellaro-diff/compare/PixelRuns.h"
 #include "vellaro-diff/io/Picture.h"
@@ -68,3 +69,19 @@ bool ColorInputsFit(const Picture& left, const Picture& right, const Picture* ma
 // fully transparent).
 ColorResult CompareColors(const Picture& left, const Picture& right, const Picture* mask,
                           const ColorSettings& settings, int threads);
+
+// Compares rows [y0, y1) of the area both pictures have, `width` x
+// `height`, on `threads` threads. Either picture may be a band of its
+// picture holding those rows and kAntiAliasReach more on either side
+// (within the area); the mask is whole.
+ColorComparison CompareRows(const Picture& left, const Picture& right, const Picture* mask,
+                            const ColorSettings& settings, int32_t width, int32_t height, int32_t y0,
+                            int32_t y1, int threads);
+
+// Appends the comparison of the rows below those of `all`, and empties it.
+void AppendRows(ColorComparison* all, ColorComparison* rows);
+
+// The whole result from the comparison of every row of the common area:
+// the regions, the parts only one picture has, and the lines asked for.
+ColorResult ColorResultOf(const PictureSizes& sizes, ColorComparison comparison,
+                          const ColorSettings& settings);

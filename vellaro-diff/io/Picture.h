@@ -1,7 +1,8 @@
 // The one picture type: 8-bit red, green, blue and alpha, alpha as the file
 // holds it (255 where the file has none). Rows are `stride` bytes apart from
 // `offset` on: a PNG decoded in place keeps its filter byte in front of each
-// row, every other picture is packed.
+// row, every other picture is packed. A band of a taller picture holds its
+// rows from `top` on, and is still addressed by the whole picture's rows.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,13 @@ struct Picture {
     size_t offset = 0;
     PixelBytes storage;
     int32_t pages = 1;  // the pages the file holds (a TIFF may hold several); this is the first
+    int32_t top = 0;    // the first row held
 
-    const uint8_t* Row(int32_t y) const { return storage.data() + offset + static_cast<size_t>(y) * stride; }
-    uint8_t* Row(int32_t y) { return storage.data() + offset + static_cast<size_t>(y) * stride; }
+    const uint8_t* Row(int32_t y) const
+    {
+        return storage.data() + offset + static_cast<size_t>(y - top) * stride;
+    }
+    uint8_t* Row(int32_t y) { return storage.data() + offset + static_cast<size_t>(y - top) * stride; }
     const uint8_t* Pixel(int32_t x, int32_t y) const { return Row(y) + 4 * static_cast<size_t>(x); }
     uint8_t* Pixel(int32_t x, int32_t y) { return Row(y) + 4 * static_cast<size_t>(x); }
     bool Empty() const { return width == 0 || height == 0; }

@@ -1,0 +1,269 @@
+// The colour rule read a band of rows at a time gives the whole pictures'
+// result: the same runs, counts, regions in order, click points and lines,
+// for bands of every height from one row up, where the changes, the regions
+// and the anti-aliased edges cross the bands' borders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/native/ColorScene.h"
+#include "vellaro-diff/compare/ColorBands.h"
+
+namespace {
+
+using scene::Canvas;
+using scene::Color;
+using scene::Renderer;
+
+constexpr Color kPage{246, 247, 249, 255};
+constexpr Color kInk{30, 36, 48, 255};
+constexpr Color kPanel{52, 120, 200, 255};
+
+Picture PictureOf(const Canvas& canvas)
+{
+    Picture p = NewPicture(canvas.Width(), canvas.Height());
+    std::memcpy(p.storage.data(), canvas.Picture().pixels.data(), p.storage.size());
+    return p;
+}
+
+// A whole picture's rows handed out in order, as a decoder streams them;
+// it checks that nothing is asked twice or past the end, and can fail at
+// a row as a broken file would.
+class PictureRows : public RowSource {
+public:
+    explicit PictureRows(const Picture& picture, int32_t failAt = -1) : m_picture(picture), m_failAt(failAt)
+    {
+    }
+    int32_t Width() const override { return m_picture.width; }
+    int32_t Height() const override { return m_picture.height; }
+    bool ReadRows(int32_t rows, uint8_t* into, Problem* problem) override
+    {
+        EXPECT_GT(rows, 0);
+        EXPECT_LE(m_next + rows, m_picture.height) << "rows asked past the picture's end";
+        largestRead = std::max(largestRead, rows);
+        if (m_failAt >= 0 && m_next + rows > m_failAt) {
+            *problem = "truncated at row " + std::to_string(m_failAt);
+            return false;
+        }
+        std::memcpy(into, m_picture.Row(m_next), static_cast<size_t>(rows) * m_picture.stride);
+        m_next += rows;
+        return true;
+    }
+    int32_t RowsRead() const { return m_next; }
+
+    int32_t largestRead = 0;
+
+private:
+    const Picture& m_picture;
+    int32_t m_failAt;
+    int32_t m_next = 0;
+};
+
+struct Scene {
+    const char* name;
+    std::function<void(Canvas* left, Canvas* right)> draw;
+    int width, height;
+    int rightWidth = 0, rightHeight = 0;  // 0: the left picture's
+};
+
+const Scene kScenes[] = {
+    {"a region spanning many bands",
+     [](Canvas*, Canvas* r) { r->Disc(40.3, 60.7, 33.2, kPanel, Renderer::kGrid4); }, 90, 130},
+    {"two bars that a row far below joins into one region",
+     [](Canvas*, Canvas* r) {
+         r->Fill(10, 5, 4, 80, kInk);
+         r->Fill(50, 5, 4, 80, kInk);
+         r->Fill(10, 85, 44, 3, kInk);
+     },
+     70, 100},
+    {"anti-aliased edges drawn by two renderers, on every row",
+     [](Canvas* l, Canvas* r) {
+         for (int i = 0; i < 6; ++i) {
+             l->Disc(15 + 11.3 * i, 12 + 17.4 * i, 9.6, kInk, Renderer::kGrid4);
+             r->Disc(15 + 11.3 * i, 12 + 17.4 * i, 9.6, kInk, Renderer::kGrid16Curved);
+         }
+         l->Text(4, 40, "band", 2, kInk);
+         r->Text(5, 40, "band", 2, kInk);
+     },
+     90, 120},
+    {"the first and the last row",
+     [](Canvas*, Canvas* r) {
+         r->Fill(3, 0, 20, 1, kInk);
+         r->Fill(30, 49, 25, 1, kPanel);
+         r->Put(0, 0, kPanel);
+         r->Put(59, 49, kInk);
+     },
+     60, 50},
+    {"a change on every row",
+     [](Canvas* l, Canvas* r) {
+         std::mt19937 random(7);
+         for (int y = 0; y < l->Height(); ++y) {
+             for (int x = 0; x < l->Width(); ++x) {
+                 const uint8_t v = static_cast<uint8_t>(random());
+                 l->Put(x, y, Color{v, static_cast<uint8_t>(v / 2), 90, 255});
+                 if (random() % 3 == 0) {
+                     r->Put(x, y,
+                            Color{static_cast<uint8_t>(v ^ 0x40), static_cast<uint8_t>(v / 2), 90, 255});
+                 } else {
+                     r->Put(x, y, Color{v, static_cast<uint8_t>(v / 2), 90, 255});
+                 }
+             }
+         }
+     },
+     40, 70},
+    {"a taller and narrower right picture",
+     [](Canvas* l, Canvas* r) {
+         l->Disc(20.5, 30.5, 12, kInk, Renderer::kGrid4);
+         r->Disc(21.5, 30.5, 12, kInk, Renderer::kGrid4);
+     },
+     60, 50, 45, 80},
+    {"a wider and taller left picture",
+     [](Canvas* l, Canvas* r) {
+         l->Fill(5, 20, 30, 9, kPanel);
+         r->Fill(5, 21, 30, 9, kPanel);
+     },
+     60, 75, 50, 40},
+};
+
+struct Setting {
+    const char* name;
+    std::function<void(ColorSettings*)> set;
+};
+
+const Setting kSettings[] = {
+    {"defaults", [](ColorSettings*) {}},
+    {"anti-aliased pixels counted", [](ColorSettings* s) { s->includeAntiAliased = true; }},
+    {"moved edges counted", [](ColorSettings* s) { s->antiAliasRule = AntiAliasRule::kEdgeNotMoved; }},
+    {"no gap, small regions left out, lines and columns",
+     [](ColorSettings* s) {
+         s->gap = 0;
+         s->minPixels = 3;
+         s->captureLines = true;
+         s->captureColumns = true;
+     }},
+    {"ignored rectangles across bands",
+     [](ColorSettings* s) {
+         s->ignored = {IgnoredRect{0, 3, 30, 17}, IgnoredRect{25, 40, 100, 1}};
+         s->captureLines = true;
+     }},
+};
+
+ColorSettings Defaults()
+{
+    ColorSettings s;
+    s.threshold = 0.1;
+    s.gap = 4;
+    return s;
+}
+
+void ExpectSameResult(const ColorResult& whole, const ColorResult& banded)
+{
+    const ColorComparison& w = whole.comparison;
+    const ColorComparison& b = banded.comparison;
+    EXPECT_EQ(banded.leftWidth, whole.leftWidth);
+    EXPECT_EQ(banded.leftHeight, whole.leftHeight);
+    EXPECT_EQ(banded.rightWidth, whole.rightWidth);
+    EXPECT_EQ(banded.rightHeight, whole.rightHeight);
+    EXPECT_EQ(b.width, w.width);
+    EXPECT_EQ(b.height, w.height);
+    EXPECT_EQ(b.differentPixels, w.differentPixels);
+    EXPECT_EQ(b.antiAliasedPixels, w.antiAliasedPixels);
+    EXPECT_EQ(b.excludedPixels, w.excludedPixels);
+    EXPECT_EQ(banded.comparedPixels, whole.comparedPixels);
+    ASSERT_EQ(b.runs.size(), w.runs.size());
+    for (size_t i = 0; i < w.runs.size(); ++i) {
+        const PixelRun& x = w.runs[i];
+        const PixelRun& y = b.runs[i];
+        EXPECT_TRUE(x.y == y.y && x.x0 == y.x0 && x.x1 == y.x1 && x.kind == y.kind &&
+                    x.maxDistance == y.maxDistance && x.distanceSum == y.distanceSum)
+            << "run " << i << " at row " << x.y;
+    }
+    ASSERT_EQ(banded.regions.size(), whole.regions.size());
+    for (size_t i = 0; i < whole.regions.size(); ++i) {
+        const ColorRegion& x = whole.regions[i];
+        const ColorRegion& y = banded.regions[i];
+        EXPECT_TRUE(x.kind == y.kind && x.left == y.left && x.top == y.top && x.right == y.right &&
+                    x.bottom == y.bottom && x.pixels == y.pixels && x.clickX == y.clickX &&
+                    x.clickY == y.clickY && x.maxDistance == y.maxDistance &&
+                    x.meanDistance == y.meanDistance)
+            << "region " << i;
+    }
+    EXPECT_EQ(banded.diffLines, whole.diffLines);
+    EXPECT_EQ(banded.diffColumns, whole.diffColumns);
+}
+
+TEST(ColorBands, EveryBandHeightGivesTheWholePicturesResult)
+{
+    for (const Scene& scene : kScenes) {
+        Canvas left(scene.width, scene.height, kPage);
+        Canvas right(scene.rightWidth ? scene.rightWidth : scene.width,
+                     scene.rightHeight ? scene.rightHeight : scene.height, kPage);
+        scene.draw(&left, &right);
+        const Picture a = PictureOf(left);
+        const Picture b = PictureOf(right);
+        for (const Setting& setting : kSettings) {
+            ColorSettings settings = Defaults();
+            setting.set(&settings);
+            const ColorResult whole = CompareColors(a, b, nullptr, settings, 1);
+            ASSERT_GT(whole.comparison.differentPixels + whole.comparison.antiAliasedPixels, 0u)
+                << scene.name;
+            for (int32_t bandRows : {1, 2, 3, 4, 5, 7, 16, 64, 1000}) {
+                for (int threads : {1, 3}) {
+                    SCOPED_TRACE(std::string(scene.name) + ", " + setting.name + ", bands of " +
+                                 std::to_string(bandRows) + " rows on " + std::to_string(threads) +
+                                 " threads");
+                    PictureRows l(a), r(b);
+                    ColorResult banded;
+                    InputTrouble trouble;
+                    ASSERT_TRUE(
+                        CompareColorBands(&l, &r, nullptr, settings, bandRows, threads, &banded, &trouble))
+                        << trouble.problem.text;
+                    ExpectSameResult(whole, banded);
+                    // Only the common area's rows are read, a band and the
+                    // rows around it at most at a time.
+                    const int32_t common = std::min(a.height, b.height);
+                    EXPECT_EQ(l.RowsRead(), common);
+                    EXPECT_EQ(r.RowsRead(), common);
+                    EXPECT_LE(l.largestRead, bandRows + 2 * kAntiAliasReach);
+                }
+            }
+        }
+    }
+}
+
+TEST(ColorBands, AMaskLeavesOutTheSamePixels)
+{
+    Canvas left(50, 60, kPage), right(50, 60, kPage), mask(50, 60, Color{255, 255, 255, 255});
+    right.Fill(0, 0, 50, 60, Color{240, 200, 200, 255});
+    mask.Fill(10, 7, 20, 31, Color{0, 0, 0, 255});
+    const Picture a = PictureOf(left), b = PictureOf(right), m = PictureOf(mask);
+    const ColorSettings settings = Defaults();
+    const ColorResult whole = CompareColors(a, b, &m, settings, 2);
+    ASSERT_EQ(whole.comparison.excludedPixels, 20u * 31u);
+    PictureRows l(a), r(b);
+    ColorResult banded;
+    InputTrouble trouble;
+    ASSERT_TRUE(CompareColorBands(&l, &r, &m, settings, 6, 2, &banded, &trouble));
+    ExpectSameResult(whole, banded);
+}
+
+TEST(ColorBands, AnUnreadableRowNamesItsPicture)
+{
+    Canvas canvas(30, 40, kPage);
+    const Picture p = PictureOf(canvas);
+    for (const bool leftFails : {true, false}) {
+        PictureRows l(p, leftFails ? 23 : -1), r(p, leftFails ? -1 : 23);
+        ColorResult result;
+        InputTrouble trouble;
+        EXPECT_FALSE(CompareColorBands(&l, &r, nullptr, Defaults(), 8, 1, &result, &trouble));
+        EXPECT_EQ(trouble.input, leftFails ? Input::kLeft : Input::kRight);
+        EXPECT_EQ(trouble.problem.text, "truncated at row 23");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "vellaro-diff/compare/ColorBands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "vellaro-diff/compare/AntiAliasing.h"
+
+namespace {
+
+// The rows of one picture held at once: the band being compared and the
+// rows the anti-aliasing judgement reads above and below it. Each step drops
+// what is no longer read and reads on from its source.
+class BandWindow {
+public:
+    BandWindow(RowSource* source, int32_t bandRows) : m_source(source)
+    {
+        m_rows = NewPicture(source->Width(), bandRows + 2 * kAntiAliasReach);
+        m_rows.height = 0;
+    }
+
+    // Holds rows [from, to): the rows before `from` go, the rows after what
+    // is held are read.
+    bool Hold(int32_t from, int32_t to, Problem* problem)
+    {
+        const int32_t end = m_rows.top + m_rows.height;
+        if (from > m_rows.top) {
+            const int32_t kept = std::max(0, end - from);
+            std::memmove(m_rows.storage.data(), m_rows.Row(end - kept),
+                         static_cast<size_t>(kept) * m_rows.stride);
+            m_rows.top = end - kept;
+            m_rows.height = kept;
+        }
+        const int32_t read = to - (m_rows.top + m_rows.height);
+        if (read > 0) {
+            if (!m_source->ReadRows(read, m_rows.Row(m_rows.top + m_rows.height), problem)) {
+                return false;
+            }
+            m_rows.height += read;
+        }
+        return true;
+    }
+
+    const Picture& Rows() const { return m_rows; }
+
+private:
+    RowSource* m_source;
+    Picture m_rows;
+};
+
+}  // namespace
+
+bool CompareColorBands(RowSource* left, RowSource* right, const Picture* mask, const ColorSettings& settings,
+                       int32_t bandRows, int threads, ColorResult* result, InputTrouble* trouble)
+{
+    bandRows = std::max(1, bandRows);
+    const int32_t width = std::min(left->Width(), right->Width());
+    const int32_t height = std::min(left->Height(), right->Height());
+    BandWindow a(left, bandRows), b(right, bandRows);
+    ColorComparison all;
+    all.width = width;
+    all.height = height;
+    for (int32_t y0 = 0; y0 < height; y0 += bandRows) {
+        const int32_t y1 = std::min(height, y0 + bandRows);
+        const int32_t from = std::max(0, y0 - kAntiAliasReach);
+        const int32_t to = std::min(height, y1 + kAntiAliasReach);
+        if (!a.Hold(from, to, &trouble->problem)) {
+            trouble->input = Input::kLeft;
+            return false;
+        }
+        if (!b.Hold(from, to, &trouble->problem)) {
+            trouble->input = Input::kRight;
+            return false;
+        }
+        ColorComparison band =
+            CompareRows(a.Rows(), b.Rows(), mask, settings, width, height, y0, y1, threads);
+        AppendRows(&all, &band);
+    }
+    *result = ColorResultOf(PictureSizes{left->Width(), left->Height(), right->Width(), right->Height()},
+                            std::move(all), settings);
+    return true;
+}

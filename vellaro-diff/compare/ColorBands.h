@@ -1,0 +1,17 @@
+// The colour rule over two pictures read a band of rows at a time: each band
+// is compared with the rows the anti-aliasing judgement reads around it, so
+// that the memory taken by the pictures is a few bands of each, whatever
+// their height. The result is CompareColors' on the whole pictures.
+#pragma once
+
+#include <cstdint>
+
+#include "vellaro-diff/compare/ColorRule.h"
+#include "vellaro-diff/io/RowSource.h"
+
+// Compares the area both pictures have, `bandRows` rows at a time (at least
+// one), each band on `threads` threads. The mask, if any, is whole. Rows
+// below the common area are not read. False names the input that could not
+// be read, and why.
+bool CompareColorBands(RowSource* left, RowSource* right, const Picture* mask, const ColorSettings& settings,
+                       int32_t bandRows, int threads, ColorResult* result, InputTrouble* trouble);
