@@ -13,7 +13,9 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
   vellaro-diff/io/Deflate.cpp
   vellaro-diff/io/Picture.cpp
   vellaro-diff/io/PictureFile.cpp
+  vellaro-diff/io/PngChunkReader.cpp
   vellaro-diff/io/PngFilters.cpp
+  vellaro-diff/io/PngPixels.cpp
   vellaro-diff/io/PngReader.cpp
   vellaro-diff/io/PngWriter.cpp
   vellaro-diff/compare/Annotation.cpp
@@ -53,7 +55,8 @@ set_source_files_properties(vellaro-diff/api/VellaroDiff.cpp PROPERTIES
   COMPILE_DEFINITIONS VELLARO_DIFF_VERSION="${VELLARO_DIFF_VERSION}")
 # Row filters and pixel loops run over every byte of a picture.
 set_source_files_properties(vellaro-diff/io/PngFilters.cpp vellaro-diff/io/PngReader.cpp
-  vellaro-diff/compare/ColorRule.cpp vellaro-diff/compare/AntiAliasing.cpp vellaro-diff/compare/DiffPicture.cpp
+  vellaro-diff/io/PngPixels.cpp vellaro-diff/io/PngRows.cpp vellaro-diff/compare/ColorRule.cpp
+  vellaro-diff/compare/AntiAliasing.cpp vellaro-diff/compare/DiffPicture.cpp
   PROPERTIES COMPILE_OPTIONS -O3)
 
 # WebAssembly (WASI) has no threads: every band and both pictures run on
@@ -65,8 +68,9 @@ else()
   target_link_libraries(vellaro_diff PUBLIC Threads::Threads)
 endif()
 
-# JPEG, WebP and TIFF, wherever the comparer is built as a product: not in
-# the assistant's Windows test trees, which compare its own BMP files.
+# JPEG, WebP and TIFF, and PNG read a band at a time (zlib), wherever the
+# comparer is built as a product: not in the assistant's Windows test trees,
+# which compare its own BMP files.
 if(WIN32 AND NOT VELLARO_DIFF_ONLY)
   set(VELLARO_IMAGE_LIBRARIES OFF)
 else()
@@ -74,8 +78,8 @@ else()
 endif()
 include(cmake/ImageLibraries.cmake)
 if(VELLARO_IMAGE_LIBRARIES)
-  target_sources(vellaro_diff PRIVATE vellaro-diff/io/JpegReader.cpp vellaro-diff/io/TiffReader.cpp
-                                      vellaro-diff/io/WebpReader.cpp)
+  target_sources(vellaro_diff PRIVATE vellaro-diff/io/JpegReader.cpp vellaro-diff/io/PngRows.cpp
+                                      vellaro-diff/io/TiffReader.cpp vellaro-diff/io/WebpReader.cpp)
   target_link_libraries(vellaro_diff PUBLIC vellaro_image_libraries)
   target_compile_definitions(vellaro_diff PUBLIC VELLARO_IMAGE_LIBRARIES)
 endif()

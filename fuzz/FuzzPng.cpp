@@ -1,8 +1,11 @@
 // libFuzzer target: the PNG reader, held against libpng (when both read a
-// file, they read the same pixels), from the caller's bytes and from a
-// file's own, and both rules and the pictures drawn from what it reads.
+// file, they read the same pixels), from the caller's bytes, from a file's
+// own and a band of rows at a time, and both rules and the pictures drawn
+// from what it reads.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "vellaro-diff/compare/ColorRule.h"
 #include "vellaro-diff/compare/DiffPicture.h"
 #include "vellaro-diff/io/PngReader.h"
+#include "vellaro-diff/io/PngRows.h"
 #include "vellaro-diff/io/PngWriter.h"
 
 namespace {
@@ -44,6 +48,33 @@ void SameAsLibpng(const std::vector<uint8_t>& file, const Picture& picture)
     }
 }
 
+// Read three rows at a time, the file is read or refused as it is whole,
+// with the same kind of trouble, and read to the same pixels. (An
+// interlaced file is read whole only.)
+void SameInBands(const uint8_t* data, size_t size, bool read, const Problem& whole, const Picture& picture)
+{
+    PngRows rows(data, size);
+    Problem problem;
+    bool ok = rows.Open(&problem);
+    if (ok && rows.Interlaced()) {
+        return;
+    }
+    const size_t rowBytes = ok ? 4 * static_cast<size_t>(rows.Width()) : 0;
+    std::vector<uint8_t> band(rowBytes * 3);
+    for (int32_t y = 0; ok && y < rows.Height(); y += 3) {
+        const int32_t n = std::min(3, rows.Height() - y);
+        ok = rows.ReadRows(n, band.data(), &problem);
+        for (int32_t i = 0; ok && read && i < n; ++i) {
+            if (std::memcmp(band.data() + i * rowBytes, picture.Row(y + i), rowBytes) != 0) {
+                __builtin_trap();
+            }
+        }
+    }
+    if (ok != read || (!ok && (problem.empty() || problem.kind != whole.kind))) {
+        __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!read && problem.empty()) {
         __builtin_trap();  // a refusal always says why
     }
+    SameInBands(data, size, read, problem, picture);
     PixelBytes owned(file.begin(), file.end());
     Picture fromFile;
     if (DecodePngFile(&owned, &fromFile, &problem) != read) {

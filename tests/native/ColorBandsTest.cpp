@@ -1,7 +1,8 @@
 // The colour rule read a band of rows at a time gives the whole pictures'
 // result: the same runs, counts, regions in order, click points and lines,
 // for bands of every height from one row up, where the changes, the regions
-// and the anti-aliased edges cross the bands' borders.
+// and the anti-aliased edges cross the bands' borders; and so do PNG files
+// inflated a band at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 #include "tests/native/ColorScene.h"
 #include "vellaro-diff/compare/ColorBands.h"
+#include "vellaro-diff/io/PngReader.h"
+#include "vellaro-diff/io/PngRows.h"
 
 namespace {
 
@@ -224,14 +227,45 @@ TEST(ColorBands, EveryBandHeightGivesTheWholePicturesResult)
                         CompareColorBands(&l, &r, nullptr, settings, bandRows, threads, &banded, &trouble))
                         << trouble.problem.text;
                     ExpectSameResult(whole, banded);
-                    // Only the common area's rows are read, a band and the
-                    // rows around it at most at a time.
-                    const int32_t common = std::min(a.height, b.height);
-                    EXPECT_EQ(l.RowsRead(), common);
-                    EXPECT_EQ(r.RowsRead(), common);
+                    // Every row is read, a band and the rows around it at
+                    // most at a time.
+                    EXPECT_EQ(l.RowsRead(), a.height);
+                    EXPECT_EQ(r.RowsRead(), b.height);
                     EXPECT_LE(l.largestRead, bandRows + 2 * kAntiAliasReach);
+                    EXPECT_LE(r.largestRead, bandRows + 2 * kAntiAliasReach);
                 }
             }
+        }
+    }
+}
+
+TEST(ColorBands, PngFilesReadABandAtATimeGiveTheWholeFilesResult)
+{
+    const pngkinds::Kind kinds[] = {{"rgb", PNG_COLOR_TYPE_RGB, 8, false, false},
+                                    {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+                                    {"grey alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false}};
+    for (const Scene& scene : {kScenes[2], kScenes[5]}) {
+        Canvas left(scene.width, scene.height, kPage);
+        Canvas right(scene.rightWidth ? scene.rightWidth : scene.width,
+                     scene.rightHeight ? scene.rightHeight : scene.height, kPage);
+        scene.draw(&left, &right);
+        for (const pngkinds::Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(scene.name) + ", " + kind.name);
+            const std::vector<uint8_t> l = pngkinds::Encode(left.Picture(), kind);
+            const std::vector<uint8_t> r = pngkinds::Encode(right.Picture(), kind);
+            Picture a, b;
+            Problem problem;
+            ASSERT_TRUE(DecodePng(l.data(), l.size(), &a, &problem)) << problem.text;
+            ASSERT_TRUE(DecodePng(r.data(), r.size(), &b, &problem)) << problem.text;
+            const ColorResult whole = CompareColors(a, b, nullptr, Defaults(), 2);
+            PngRows leftRows(l.data(), l.size()), rightRows(r.data(), r.size());
+            ASSERT_TRUE(leftRows.Open(&problem) && rightRows.Open(&problem)) << problem.text;
+            ColorResult banded;
+            InputTrouble trouble;
+            ASSERT_TRUE(
+                CompareColorBands(&leftRows, &rightRows, nullptr, Defaults(), 5, 2, &banded, &trouble))
+                << trouble.problem.text;
+            ExpectSameResult(whole, banded);
         }
     }
 }
@@ -252,17 +286,23 @@ TEST(ColorBands, AMaskLeavesOutTheSamePixels)
     ExpectSameResult(whole, banded);
 }
 
+// A picture that cannot be read to its end is trouble, named as its own,
+// also where it fails below the rows the other picture has.
 TEST(ColorBands, AnUnreadableRowNamesItsPicture)
 {
-    Canvas canvas(30, 40, kPage);
-    const Picture p = PictureOf(canvas);
-    for (const bool leftFails : {true, false}) {
-        PictureRows l(p, leftFails ? 23 : -1), r(p, leftFails ? -1 : 23);
-        ColorResult result;
-        InputTrouble trouble;
-        EXPECT_FALSE(CompareColorBands(&l, &r, nullptr, Defaults(), 8, 1, &result, &trouble));
-        EXPECT_EQ(trouble.input, leftFails ? Input::kLeft : Input::kRight);
-        EXPECT_EQ(trouble.problem.text, "truncated at row 23");
+    const Picture shorter = PictureOf(Canvas(30, 40, kPage));
+    const Picture taller = PictureOf(Canvas(30, 70, kPage));
+    for (const int32_t failAt : {23, 55}) {
+        for (const bool leftFails : {true, false}) {
+            SCOPED_TRACE("row " + std::to_string(failAt) + (leftFails ? " of the left" : " of the right"));
+            PictureRows l(leftFails ? taller : shorter, leftFails ? failAt : -1);
+            PictureRows r(leftFails ? shorter : taller, leftFails ? -1 : failAt);
+            ColorResult result;
+            InputTrouble trouble;
+            EXPECT_FALSE(CompareColorBands(&l, &r, nullptr, Defaults(), 8, 1, &result, &trouble));
+            EXPECT_EQ(trouble.input, leftFails ? Input::kLeft : Input::kRight);
+            EXPECT_EQ(trouble.problem.text, "truncated at row " + std::to_string(failAt));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/native/PngKinds.h"
 #include "vellaro-diff/io/PngFilters.h"
 #include "vellaro-diff/io/PngReader.h"
+#include "vellaro-diff/io/PngRows.h"
 #include "vellaro-diff/io/PngWriter.h"
 
 namespace {
@@ -48,6 +49,25 @@ Rgba PictureFor(const Kind& kind, int width, int height)
         }
     }
     return p;
+}
+
+// A file read a band of `bandRows` rows at a time, as a comparison in bands
+// reads it, into plain RGBA; false with the problem where it stops.
+bool ReadInBands(const std::vector<uint8_t>& file, int32_t bandRows, Rgba* out, Problem* problem)
+{
+    PngRows rows(file.data(), file.size());
+    if (!rows.Open(problem)) {
+        return false;
+    }
+    out->width = rows.Width();
+    out->height = rows.Height();
+    out->pixels.assign(static_cast<size_t>(rows.Width()) * static_cast<size_t>(rows.Height()) * 4, 0);
+    for (int32_t y = 0; y < rows.Height(); y += bandRows) {
+        if (!rows.ReadRows(std::min(bandRows, rows.Height() - y), out->At(0, y), problem)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 TEST(PngCodec, ReadsEveryKindAsLibpngDoes)
@@ -101,6 +121,17 @@ TEST(PngCodec, ReadsEveryKindAsLibpngDoes)
                 ASSERT_TRUE(DecodePngFile(&owned, &fromFile, &problem)) << what << ": " << problem.text;
                 EXPECT_TRUE(pngkinds::FromPicture(fromFile).pixels == expected.pixels) << what;
                 EXPECT_TRUE(owned.empty()) << what << ": the file's bytes are given back";
+                // A band of rows at a time, where the file's rows come in order.
+                if (!interlaced) {
+                    Rgba banded;
+                    ASSERT_TRUE(ReadInBands(file, 2, &banded, &problem)) << what << ": " << problem.text;
+                    EXPECT_TRUE(banded.pixels == expected.pixels) << what << ", read in bands";
+                } else {
+                    Rgba banded;
+                    EXPECT_FALSE(ReadInBands(file, 2, &banded, &problem)) << what;
+                    EXPECT_EQ(problem.text,
+                              "unreadable PNG (an interlaced file is not read a band of rows at a time)");
+                }
             }
         }
     }
@@ -315,6 +346,12 @@ TEST(PngCodec, BrokenFilesAreRefusedWithAReason)
                   std::string(c.says) == "too large" ? TroubleKind::kTooLarge : TroubleKind::kUnreadable)
             << c.name;
         EXPECT_TRUE(p.Empty()) << c.name;
+        // Read a band at a time, each file is refused with the same line.
+        Rgba banded;
+        Problem inBands;
+        EXPECT_FALSE(ReadInBands(c.file, 1, &banded, &inBands)) << c.name;
+        EXPECT_EQ(inBands.text, why.text) << c.name << ", read in bands";
+        EXPECT_EQ(inBands.kind, why.kind) << c.name << ", read in bands";
     }
 }
 
@@ -342,6 +379,11 @@ TEST(PngCodec, PixelDataOverManyChunks)
     ASSERT_TRUE(DecodePngFile(&bytes, &owned, &problem)) << problem.text;
     EXPECT_TRUE(pngkinds::FromPicture(held).pixels == expected.pixels);
     EXPECT_TRUE(pngkinds::FromPicture(owned).pixels == expected.pixels);
+    for (int32_t bandRows : {1, 4, 9}) {
+        Rgba banded;
+        ASSERT_TRUE(ReadInBands(file, bandRows, &banded, &problem)) << problem.text;
+        EXPECT_TRUE(banded.pixels == expected.pixels) << "bands of " << bandRows << " rows";
+    }
 }
 
 // Each filter, undone, gives back the row it was made from, at every pixel

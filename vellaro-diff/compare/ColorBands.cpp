@@ -10,10 +10,11 @@ namespace {
 
 // The rows of one picture held at once: the band being compared and the
 // rows the anti-aliasing judgement reads above and below it. Each step drops
-// what is no longer read and reads on from its source.
+// what is no longer read and reads on from its source; a source that fails
+// is trouble of this picture's.
 class BandWindow {
 public:
-    BandWindow(RowSource* source, int32_t bandRows) : m_source(source)
+    BandWindow(RowSource* source, Input input, int32_t bandRows) : m_source(source), m_input(input)
     {
         m_rows = NewPicture(source->Width(), bandRows + 2 * kAntiAliasReach);
         m_rows.height = 0;
@@ -21,7 +22,7 @@ public:
 
     // Holds rows [from, to): the rows before `from` go, the rows after what
     // is held are read.
-    bool Hold(int32_t from, int32_t to, Problem* problem)
+    bool Hold(int32_t from, int32_t to, InputTrouble* trouble)
     {
         const int32_t end = m_rows.top + m_rows.height;
         if (from > m_rows.top) {
@@ -33,7 +34,7 @@ public:
         }
         const int32_t read = to - (m_rows.top + m_rows.height);
         if (read > 0) {
-            if (!m_source->ReadRows(read, m_rows.Row(m_rows.top + m_rows.height), problem)) {
+            if (!Read(read, m_rows.Row(m_rows.top + m_rows.height), trouble)) {
                 return false;
             }
             m_rows.height += read;
@@ -41,10 +42,34 @@ public:
         return true;
     }
 
+    // Reads the rows below what is held to the picture's end, and drops
+    // them: a file broken there is found as the whole reader finds it.
+    bool ReadRest(InputTrouble* trouble)
+    {
+        const int32_t capacity = static_cast<int32_t>(m_rows.storage.size() / m_rows.stride);
+        for (int32_t y = m_rows.top + m_rows.height; y < m_source->Height(); y += capacity) {
+            if (!Read(std::min(capacity, m_source->Height() - y), m_rows.storage.data(), trouble)) {
+                return false;
+            }
+        }
+        m_rows.height = 0;
+        return true;
+    }
+
     const Picture& Rows() const { return m_rows; }
 
 private:
+    bool Read(int32_t rows, uint8_t* into, InputTrouble* trouble)
+    {
+        if (m_source->ReadRows(rows, into, &trouble->problem)) {
+            return true;
+        }
+        trouble->input = m_input;
+        return false;
+    }
+
     RowSource* m_source;
+    Input m_input;
     Picture m_rows;
 };
 
@@ -56,7 +81,7 @@ bool CompareColorBands(RowSource* left, RowSource* right, const Picture* mask, c
     bandRows = std::max(1, bandRows);
     const int32_t width = std::min(left->Width(), right->Width());
     const int32_t height = std::min(left->Height(), right->Height());
-    BandWindow a(left, bandRows), b(right, bandRows);
+    BandWindow a(left, Input::kLeft, bandRows), b(right, Input::kRight, bandRows);
     ColorComparison all;
     all.width = width;
     all.height = height;
@@ -64,17 +89,15 @@ bool CompareColorBands(RowSource* left, RowSource* right, const Picture* mask, c
         const int32_t y1 = std::min(height, y0 + bandRows);
         const int32_t from = std::max(0, y0 - kAntiAliasReach);
         const int32_t to = std::min(height, y1 + kAntiAliasReach);
-        if (!a.Hold(from, to, &trouble->problem)) {
-            trouble->input = Input::kLeft;
-            return false;
-        }
-        if (!b.Hold(from, to, &trouble->problem)) {
-            trouble->input = Input::kRight;
+        if (!a.Hold(from, to, trouble) || !b.Hold(from, to, trouble)) {
             return false;
         }
         ColorComparison band =
             CompareRows(a.Rows(), b.Rows(), mask, settings, width, height, y0, y1, threads);
         AppendRows(&all, &band);
+    }
+    if (!a.ReadRest(trouble) || !b.ReadRest(trouble)) {
+        return false;
     }
     *result = ColorResultOf(PictureSizes{left->Width(), left->Height(), right->Width(), right->Height()},
                             std::move(all), settings);

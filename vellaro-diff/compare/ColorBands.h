@@ -10,8 +10,9 @@
 #include "vellaro-diff/io/RowSource.h"
 
 // Compares the area both pictures have, `bandRows` rows at a time (at least
-// one), each band on `threads` threads. The mask, if any, is whole. Rows
-// below the common area are not read. False names the input that could not
-// be read, and why.
+// one), each band on `threads` threads. The mask, if any, is whole. The
+// rows of a taller picture below the common area are read to its end, as
+// reading it whole would. False names the input that could not be read,
+// and why.
 bool CompareColorBands(RowSource* left, RowSource* right, const Picture* mask, const ColorSettings& settings,
                        int32_t bandRows, int threads, ColorResult* result, InputTrouble* trouble);
