@@ -1,8 +1,8 @@
 // libFuzzer target: one of the JPEG, WebP and TIFF readers (the build names
 // it: VELLARO_FUZZ_JPEG, _WEBP or _TIFF), from the caller's bytes and from
-// a file's own, and the colour rule over what it reads. A refusal always
-// says why and leaves the picture as it was; a picture read is whole and
-// never differs from itself.
+// a file's own (JPEG also a band of rows at a time), and the colour rule
+// over what it reads. A refusal always says why and leaves the picture as
+// it was; a picture read is whole and never differs from itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +14,10 @@
 #include "vellaro-diff/io/PictureFile.h"
 
 #if defined(VELLARO_FUZZ_JPEG)
+#include <algorithm>
+
 #include "vellaro-diff/io/JpegReader.h"
+#include "vellaro-diff/io/JpegRows.h"
 #define DECODE DecodeJpeg
 #define LOOKS_LIKE LooksLikeJpeg
 #elif defined(VELLARO_FUZZ_WEBP)
@@ -85,6 +88,29 @@ bool ClaimsSmallPicture(const uint8_t* data, size_t size)
 #endif
 }
 
+#if defined(VELLARO_FUZZ_JPEG)
+// Read three rows at a time, the file is read or refused as it is whole,
+// with the same line, and read to the same pixels.
+void SameInBands(const uint8_t* data, size_t size, bool read, const Problem& whole, const Picture& picture)
+{
+    JpegRows rows(data, size);
+    Problem problem;
+    bool ok = rows.Open(&problem);
+    const size_t rowBytes = ok ? 4 * static_cast<size_t>(rows.Width()) : 0;
+    std::vector<uint8_t> band(rowBytes * 3);
+    for (int32_t y = 0; ok && y < rows.Height(); y += 3) {
+        const int32_t n = std::min(3, rows.Height() - y);
+        ok = rows.ReadRows(n, band.data(), &problem);
+        if (ok && read && std::memcmp(band.data(), picture.Row(y), rowBytes * n) != 0) {
+            __builtin_trap();
+        }
+    }
+    if (ok != read || (!ok && (problem.text != whole.text || problem.kind != whole.kind))) {
+        __builtin_trap();
+    }
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -98,6 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!read && (problem.empty() || !picture.Empty())) {
         __builtin_trap();  // a refusal says why and leaves the picture alone
     }
+#if defined(VELLARO_FUZZ_JPEG)
+    SameInBands(data, size, read, problem, picture);
+#endif
     PixelBytes owned(data, data + size);
     Picture fromFile;
     Problem fileProblem;

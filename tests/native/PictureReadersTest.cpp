@@ -1,6 +1,7 @@
 // The JPEG, WebP and TIFF readers on files made here by the libraries'
 // own encoders: what each kind reads as, and the broken, oversized and
-// unsupported files they must refuse with their reason and kind.
+// unsupported files they must refuse with their reason and kind; JPEG read
+// a band of rows at a time as it is read whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/native/OtherKinds.h"
+#include "vellaro-diff/io/JpegRows.h"
 #include "vellaro-diff/io/PictureFile.h"
 
 namespace {
@@ -66,6 +68,36 @@ int LargestDifference(const Picture& a, const Picture& b)
     return most;
 }
 
+// A JPEG read `bandRows` rows at a time, as a comparison in bands reads it;
+// false with the problem where it stops.
+bool ReadJpegInBands(const Bytes& file, int32_t bandRows, Picture* out, Problem* problem)
+{
+    JpegRows rows(file.data(), file.size());
+    if (!rows.Open(problem)) {
+        return false;
+    }
+    *out = NewPicture(rows.Width(), rows.Height());
+    for (int32_t y = 0; y < rows.Height(); y += bandRows) {
+        if (!rows.ReadRows(std::min(bandRows, rows.Height() - y), out->Row(y), problem)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SamePixels(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height) {
+        return false;
+    }
+    for (int32_t y = 0; y < a.height; ++y) {
+        if (std::memcmp(a.Row(y), b.Row(y), 4 * static_cast<size_t>(a.width)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class PictureReaders : public ::testing::Test {
 protected:
     std::string TempPath(const std::string& name) const
@@ -101,6 +133,15 @@ TEST_F(PictureReaders, EachKindReadsAsItsEncoderWroteIt)
         ASSERT_EQ(d.picture.height, c.expected.height) << c.name;
         EXPECT_LE(LargestDifference(d.picture, c.expected), c.tolerance) << c.name;
         EXPECT_EQ(d.picture.pages, 1) << c.name;
+        if (std::string(c.name).rfind("jpeg", 0) == 0) {
+            for (int32_t bandRows : {1, 5, 17}) {
+                Picture banded;
+                Problem problem;
+                ASSERT_TRUE(ReadJpegInBands(c.file, bandRows, &banded, &problem))
+                    << c.name << ": " << problem.text;
+                EXPECT_TRUE(SamePixels(banded, d.picture)) << c.name << ", bands of " << bandRows << " rows";
+            }
+        }
     }
 }
 
@@ -241,6 +282,13 @@ TEST_F(PictureReaders, BrokenOversizedAndUnsupportedFilesAreRefusedWithTheirReas
         EXPECT_FALSE(problem.text.empty()) << c.name;
         EXPECT_EQ(problem.text.find('\n'), std::string::npos) << c.name << ": " << problem.text;
         EXPECT_EQ(untouched.width, 2) << c.name;
+        if (std::string(c.name).find("jpeg") != std::string::npos) {
+            Picture banded;
+            Problem inBands;
+            EXPECT_FALSE(ReadJpegInBands(c.file, 4, &banded, &inBands)) << c.name;
+            EXPECT_EQ(inBands.text, problem.text) << c.name << ", read in bands";
+            EXPECT_EQ(inBands.kind, problem.kind) << c.name << ", read in bands";
+        }
     }
 }
 
