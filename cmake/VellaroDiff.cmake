@@ -68,8 +68,8 @@ else()
   target_link_libraries(vellaro_diff PUBLIC Threads::Threads)
 endif()
 
-# JPEG, WebP and TIFF, and PNG and JPEG read a band at a time (zlib's inflate
-# for PNG), wherever the comparer is built as a product: not in the
+# JPEG, WebP and TIFF, and PNG, JPEG and TIFF read a band at a time (zlib's
+# inflate for PNG), wherever the comparer is built as a product: not in the
 # assistant's Windows test trees, which compare its own BMP files.
 if(WIN32 AND NOT VELLARO_DIFF_ONLY)
   set(VELLARO_IMAGE_LIBRARIES OFF)
@@ -80,7 +80,8 @@ include(cmake/ImageLibraries.cmake)
 if(VELLARO_IMAGE_LIBRARIES)
   target_sources(vellaro_diff PRIVATE vellaro-diff/io/JpegDecoder.cpp vellaro-diff/io/JpegReader.cpp
                                       vellaro-diff/io/JpegRows.cpp vellaro-diff/io/PngRows.cpp
-                                      vellaro-diff/io/TiffReader.cpp vellaro-diff/io/WebpReader.cpp)
+                                      vellaro-diff/io/TiffFile.cpp vellaro-diff/io/TiffReader.cpp
+                                      vellaro-diff/io/TiffRows.cpp vellaro-diff/io/WebpReader.cpp)
   target_link_libraries(vellaro_diff PUBLIC vellaro_image_libraries)
   target_compile_definitions(vellaro_diff PUBLIC VELLARO_IMAGE_LIBRARIES)
 endif()

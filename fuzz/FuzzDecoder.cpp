@@ -1,8 +1,8 @@
 // libFuzzer target: one of the JPEG, WebP and TIFF readers (the build names
 // it: VELLARO_FUZZ_JPEG, _WEBP or _TIFF), from the caller's bytes and from
-// a file's own (JPEG also a band of rows at a time), and the colour rule
-// over what it reads. A refusal always says why and leaves the picture as
-// it was; a picture read is whole and never differs from itself.
+// a file's own (JPEG and TIFF also a band of rows at a time), and the colour
+// rule over what it reads. A refusal always says why and leaves the picture
+// as it was; a picture read is whole and never differs from itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "vellaro-diff/io/JpegReader.h"
 #include "vellaro-diff/io/JpegRows.h"
 #define DECODE DecodeJpeg
+#define ROWS JpegRows
 #define LOOKS_LIKE LooksLikeJpeg
 #elif defined(VELLARO_FUZZ_WEBP)
 #include <webp/decode.h>
@@ -27,8 +28,12 @@
 #define DECODE DecodeWebp
 #define LOOKS_LIKE LooksLikeWebp
 #elif defined(VELLARO_FUZZ_TIFF)
+#include <algorithm>
+
 #include "vellaro-diff/io/TiffReader.h"
+#include "vellaro-diff/io/TiffRows.h"
 #define DECODE DecodeTiff
+#define ROWS TiffRows
 #define LOOKS_LIKE LooksLikeTiff
 #endif
 
@@ -88,14 +93,21 @@ bool ClaimsSmallPicture(const uint8_t* data, size_t size)
 #endif
 }
 
-#if defined(VELLARO_FUZZ_JPEG)
+#if defined(ROWS)
 // Read three rows at a time, the file is read or refused as it is whole,
-// with the same line, and read to the same pixels.
+// with the same kind of trouble (for JPEG the same line: libtiff meets a
+// broken strip's faults in another order when it decodes part of it), and
+// read to the same pixels.
 void SameInBands(const uint8_t* data, size_t size, bool read, const Problem& whole, const Picture& picture)
 {
-    JpegRows rows(data, size);
+    ROWS rows(data, size);
     Problem problem;
     bool ok = rows.Open(&problem);
+#if defined(VELLARO_FUZZ_TIFF)
+    if (ok && !rows.ReadsInBands()) {
+        return;  // read whole only
+    }
+#endif
     const size_t rowBytes = ok ? 4 * static_cast<size_t>(rows.Width()) : 0;
     std::vector<uint8_t> band(rowBytes * 3);
     for (int32_t y = 0; ok && y < rows.Height(); y += 3) {
@@ -105,9 +117,14 @@ void SameInBands(const uint8_t* data, size_t size, bool read, const Problem& who
             __builtin_trap();
         }
     }
-    if (ok != read || (!ok && (problem.text != whole.text || problem.kind != whole.kind))) {
+    if (ok != read || (!ok && (problem.empty() || problem.kind != whole.kind))) {
         __builtin_trap();
     }
+#if defined(VELLARO_FUZZ_JPEG)
+    if (!ok && problem.text != whole.text) {
+        __builtin_trap();
+    }
+#endif
 }
 #endif
 
@@ -124,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!read && (problem.empty() || !picture.Empty())) {
         __builtin_trap();  // a refusal says why and leaves the picture alone
     }
-#if defined(VELLARO_FUZZ_JPEG)
+#if defined(ROWS)
     SameInBands(data, size, read, problem, picture);
 #endif
     PixelBytes owned(data, data + size);

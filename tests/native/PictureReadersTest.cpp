@@ -1,7 +1,7 @@
 // The JPEG, WebP and TIFF readers on files made here by the libraries'
 // own encoders: what each kind reads as, and the broken, oversized and
-// unsupported files they must refuse with their reason and kind; JPEG read
-// a band of rows at a time as it is read whole.
+// unsupported files they must refuse with their reason and kind; JPEG and
+// TIFF read a band of rows at a time as they are read whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "tests/native/OtherKinds.h"
 #include "vellaro-diff/io/JpegRows.h"
 #include "vellaro-diff/io/PictureFile.h"
+#include "vellaro-diff/io/TiffRows.h"
 
 namespace {
 
@@ -68,11 +69,25 @@ int LargestDifference(const Picture& a, const Picture& b)
     return most;
 }
 
-// A JPEG read `bandRows` rows at a time, as a comparison in bands reads it;
-// false with the problem where it stops.
-bool ReadJpegInBands(const Bytes& file, int32_t bandRows, Picture* out, Problem* problem)
+bool SamePixels(const Picture& a, const Picture& b)
 {
-    JpegRows rows(file.data(), file.size());
+    if (a.width != b.width || a.height != b.height) {
+        return false;
+    }
+    for (int32_t y = 0; y < a.height; ++y) {
+        if (std::memcmp(a.Row(y), b.Row(y), 4 * static_cast<size_t>(a.width)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file read `bandRows` rows at a time by `Rows` (JpegRows, TiffRows), as
+// a comparison in bands reads it; false with the problem where it stops.
+template <typename Rows>
+bool ReadInBands(const Bytes& file, int32_t bandRows, Picture* out, Problem* problem)
+{
+    Rows rows(file.data(), file.size());
     if (!rows.Open(problem)) {
         return false;
     }
@@ -85,17 +100,28 @@ bool ReadJpegInBands(const Bytes& file, int32_t bandRows, Picture* out, Problem*
     return true;
 }
 
-bool SamePixels(const Picture& a, const Picture& b)
+// Read in bands of several heights (across the test files' strips of three
+// rows), a file gives the pixels it gives whole.
+template <typename Rows>
+void ExpectSameInBands(const Bytes& file, const Picture& whole, const std::string& what)
 {
-    if (a.width != b.width || a.height != b.height) {
-        return false;
+    for (int32_t bandRows : {1, 5, 17}) {
+        Picture banded;
+        Problem problem;
+        ASSERT_TRUE(ReadInBands<Rows>(file, bandRows, &banded, &problem)) << what << ": " << problem.text;
+        EXPECT_TRUE(SamePixels(banded, whole)) << what << ", bands of " << bandRows << " rows";
     }
-    for (int32_t y = 0; y < a.height; ++y) {
-        if (std::memcmp(a.Row(y), b.Row(y), 4 * static_cast<size_t>(a.width)) != 0) {
-            return false;
-        }
-    }
-    return true;
+}
+
+// Read in bands, a file the whole reader refuses is refused with its line.
+template <typename Rows>
+void ExpectRefusedInBands(const Bytes& file, const Problem& whole, const std::string& what)
+{
+    Picture banded;
+    Problem problem;
+    EXPECT_FALSE(ReadInBands<Rows>(file, 4, &banded, &problem)) << what;
+    EXPECT_EQ(problem.text, whole.text) << what << ", read in bands";
+    EXPECT_EQ(problem.kind, whole.kind) << what << ", read in bands";
 }
 
 class PictureReaders : public ::testing::Test {
@@ -133,14 +159,11 @@ TEST_F(PictureReaders, EachKindReadsAsItsEncoderWroteIt)
         ASSERT_EQ(d.picture.height, c.expected.height) << c.name;
         EXPECT_LE(LargestDifference(d.picture, c.expected), c.tolerance) << c.name;
         EXPECT_EQ(d.picture.pages, 1) << c.name;
-        if (std::string(c.name).rfind("jpeg", 0) == 0) {
-            for (int32_t bandRows : {1, 5, 17}) {
-                Picture banded;
-                Problem problem;
-                ASSERT_TRUE(ReadJpegInBands(c.file, bandRows, &banded, &problem))
-                    << c.name << ": " << problem.text;
-                EXPECT_TRUE(SamePixels(banded, d.picture)) << c.name << ", bands of " << bandRows << " rows";
-            }
+        const std::string name = c.name;
+        if (name.rfind("jpeg", 0) == 0) {
+            ExpectSameInBands<JpegRows>(c.file, d.picture, name);
+        } else if (name.rfind("tiff", 0) == 0) {
+            ExpectSameInBands<TiffRows>(c.file, d.picture, name);
         }
     }
 }
@@ -150,14 +173,22 @@ TEST_F(PictureReaders, EachKindReadsAsItsEncoderWroteIt)
 TEST_F(PictureReaders, TiffSamplesAreReadAsTheirTagsSay)
 {
     const Picture alpha = Pattern(9, 7, true);
-    const Decoded grey = Decode(Tiff(alpha, {COMPRESSION_LZW, 1}, TempPath("grey.tif")));
-    const Decoded grey16 = Decode(Tiff(alpha, {COMPRESSION_LZW, 1, 16}, TempPath("grey16.tif")));
-    const Decoded white =
-        Decode(Tiff(alpha, {COMPRESSION_LZW, 1, 8, 0, PHOTOMETRIC_MINISWHITE}, TempPath("white.tif")));
-    const Decoded premultiplied =
-        Decode(Tiff(alpha, {COMPRESSION_LZW, 4, 8, EXTRASAMPLE_ASSOCALPHA}, TempPath("assoc.tif")));
+    const Bytes greyFile = Tiff(alpha, {COMPRESSION_LZW, 1}, TempPath("grey.tif"));
+    const Bytes grey16File = Tiff(alpha, {COMPRESSION_LZW, 1, 16}, TempPath("grey16.tif"));
+    const Bytes whiteFile =
+        Tiff(alpha, {COMPRESSION_LZW, 1, 8, 0, PHOTOMETRIC_MINISWHITE}, TempPath("white.tif"));
+    const Bytes premultipliedFile =
+        Tiff(alpha, {COMPRESSION_LZW, 4, 8, EXTRASAMPLE_ASSOCALPHA}, TempPath("assoc.tif"));
+    const Decoded grey = Decode(greyFile);
+    const Decoded grey16 = Decode(grey16File);
+    const Decoded white = Decode(whiteFile);
+    const Decoded premultiplied = Decode(premultipliedFile);
     ASSERT_TRUE(grey.ok && grey16.ok && white.ok && premultiplied.ok)
         << grey.problem.text << grey16.problem.text << white.problem.text << premultiplied.problem.text;
+    ExpectSameInBands<TiffRows>(greyFile, grey.picture, "grey");
+    ExpectSameInBands<TiffRows>(grey16File, grey16.picture, "grey, 16 bits");
+    ExpectSameInBands<TiffRows>(whiteFile, white.picture, "white is zero");
+    ExpectSameInBands<TiffRows>(premultipliedFile, premultiplied.picture, "alpha premultiplied");
     for (int32_t y = 0; y < alpha.height; ++y) {
         for (int32_t x = 0; x < alpha.width; ++x) {
             const uint8_t* source = alpha.Pixel(x, y);
@@ -188,6 +219,41 @@ TEST_F(PictureReaders, AMultiPageTiffGivesItsFirstPageAndCountsThem)
     ASSERT_TRUE(d.ok) << d.problem.text;
     EXPECT_EQ(d.picture.pages, 3);
     EXPECT_EQ(LargestDifference(d.picture, p), 0);
+}
+
+// YCbCr whose colour two rows share is read whole, and refused a band at a
+// time: a band starting between the two rows would read other colours.
+TEST_F(PictureReaders, TiffRowsSharingTheirColourAreNotReadInBands)
+{
+    const std::string path = TempPath("ycbcr.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 6u);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t{3});
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t{8});
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, uint16_t{2}, uint16_t{2});
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 6u);
+    // Each 2 x 2 block: four lumas, then the block's two colour samples.
+    std::vector<uint8_t> blocks(4 * 3 * 6);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = static_cast<uint8_t>(40 + i * 37 % 170);
+    }
+    ASSERT_GE(TIFFWriteRawStrip(t, 0, blocks.data(), static_cast<tmsize_t>(blocks.size())), 0);
+    TIFFClose(t);
+    std::ifstream in(path, std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Decoded whole = Decode(file);
+    ASSERT_TRUE(whole.ok) << whole.problem.text;
+    TiffRows rows(file.data(), file.size());
+    Problem problem;
+    ASSERT_TRUE(rows.Open(&problem)) << problem.text;
+    EXPECT_FALSE(rows.ReadsInBands());
+    Picture band = NewPicture(8, 3);
+    EXPECT_FALSE(rows.ReadRows(3, band.storage.data(), &problem));
+    EXPECT_EQ(problem.text, "this TIFF's rows are not read a band at a time");
 }
 
 // A JPEG's start-of-frame size, patched in place.
@@ -282,12 +348,11 @@ TEST_F(PictureReaders, BrokenOversizedAndUnsupportedFilesAreRefusedWithTheirReas
         EXPECT_FALSE(problem.text.empty()) << c.name;
         EXPECT_EQ(problem.text.find('\n'), std::string::npos) << c.name << ": " << problem.text;
         EXPECT_EQ(untouched.width, 2) << c.name;
-        if (std::string(c.name).find("jpeg") != std::string::npos) {
-            Picture banded;
-            Problem inBands;
-            EXPECT_FALSE(ReadJpegInBands(c.file, 4, &banded, &inBands)) << c.name;
-            EXPECT_EQ(inBands.text, problem.text) << c.name << ", read in bands";
-            EXPECT_EQ(inBands.kind, problem.kind) << c.name << ", read in bands";
+        const std::string name = c.name;
+        if (name.find("jpeg") != std::string::npos) {
+            ExpectRefusedInBands<JpegRows>(c.file, problem, name);
+        } else if (name.find("tiff") != std::string::npos) {
+            ExpectRefusedInBands<TiffRows>(c.file, problem, name);
         }
     }
 }
