@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/PngFormat.h"
 #include "vellaro-diff/io/Problem.h"
 
@@ -58,6 +59,17 @@ public:
     bool Read(PngHeader* header, Problem* problem);
     const std::vector<PngSegment>& Segments() const { return m_segments; }
     uint64_t DataSize() const { return m_dataSize; }
+    // Before anything large is allocated: false, with the problem, when the
+    // pixel data cannot inflate to the `inflated` bytes the picture needs.
+    bool DataCanHold(const PngHeader& header, uint64_t inflated, Problem* problem)
+    {
+        if (inflated <= MostInflatedBytes(m_dataSize)) {
+            return true;
+        }
+        return Fail(problem, std::to_string(m_dataSize) + " bytes of image data cannot hold " +
+                                 std::to_string(header.width) + " x " + std::to_string(header.height) +
+                                 " pixels");
+    }
 
 private:
     bool Fail(Problem* problem, const std::string& why)

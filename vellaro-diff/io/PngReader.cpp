@@ -230,12 +230,8 @@ bool Decode(const uint8_t* bytes, size_t size, PixelBytes* file, Picture* pictur
     if (!chunks.Read(&header, problem)) {
         return false;
     }
-    // Nothing large is allocated for data that cannot inflate to the picture.
     const size_t inflated = InflatedSize(header);
-    if (inflated > MostInflatedBytes(chunks.DataSize())) {
-        *problem = "unreadable PNG (" + std::to_string(chunks.DataSize()) +
-                   " bytes of image data cannot hold " + std::to_string(header.width) + " x " +
-                   std::to_string(header.height) + " pixels)";
+    if (!chunks.DataCanHold(header, inflated, problem)) {
         return false;
     }
     if (turn != nullptr) {

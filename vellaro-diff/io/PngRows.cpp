@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <utility>
 
-#include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/OutOfMemory.h"
 #include "vellaro-diff/io/PngFilters.h"
 #include "vellaro-diff/io/PngPixels.h"
@@ -25,14 +23,9 @@ bool PngRows::Open(Problem* problem)
         return false;
     }
     m_rowBytes = m_header.RowBytes(m_header.width);
-    // As the whole reader: data that cannot inflate to the picture is refused
-    // before anything is read.
-    const uint64_t inflated = uint64_t{m_header.height} * (m_rowBytes + 1);
-    if (!m_header.interlaced && inflated > MostInflatedBytes(m_chunks.DataSize())) {
-        return problem->Say(TroubleKind::kUnreadable,
-                            "unreadable PNG (" + std::to_string(m_chunks.DataSize()) +
-                                " bytes of image data cannot hold " + std::to_string(m_header.width) + " x " +
-                                std::to_string(m_header.height) + " pixels)");
+    if (!m_header.interlaced &&
+        !m_chunks.DataCanHold(m_header, uint64_t{m_header.height} * (m_rowBytes + 1), problem)) {
+        return false;
     }
     if (inflateInit(&m_stream) != Z_OK) {
         OutOfMemory();
