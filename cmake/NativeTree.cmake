@@ -55,6 +55,19 @@ if(NOT VELLARO_SANITIZE)
   set_tests_properties(jpeg.peers PROPERTIES LABELS native TIMEOUT 300)
 endif()
 
+# Pictures beyond the memory budget, compared a band of rows at a time, give
+# what whole pictures give; the very tall pair's peak is measured in the
+# plain build alone.
+if(VELLARO_SANITIZE)
+  set(VELLARO_TALL_PAIR "")
+else()
+  set(VELLARO_TALL_PAIR "--tall")
+endif()
+add_test(NAME banded.path COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/banded-path-test.py
+         $<TARGET_FILE:vellaro-diff> $<TARGET_FILE:vellaro_pairs> ${CMAKE_BINARY_DIR}/banded-path-test
+         ${VELLARO_TALL_PAIR})
+set_tests_properties(banded.path PROPERTIES LABELS native TIMEOUT 600)
+
 # Every BMP, JPEG, WebP and TIFF kind ImageMagick writes reads as ImageMagick
 # reads it.
 add_test(NAME picture.kinds COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/picture-kinds-test.py

@@ -13,10 +13,13 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
   vellaro-diff/io/Deflate.cpp
   vellaro-diff/io/Picture.cpp
   vellaro-diff/io/PictureFile.cpp
+  vellaro-diff/io/PictureRows.cpp
+  vellaro-diff/io/PictureSize.cpp
   vellaro-diff/io/PngChunkReader.cpp
   vellaro-diff/io/PngFilters.cpp
   vellaro-diff/io/PngPixels.cpp
   vellaro-diff/io/PngReader.cpp
+  vellaro-diff/io/PngStreamWriter.cpp
   vellaro-diff/io/PngWriter.cpp
   vellaro-diff/compare/Annotation.cpp
   vellaro-diff/compare/AntiAliasing.cpp
@@ -24,9 +27,11 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
   vellaro-diff/compare/ColorBands.cpp
   vellaro-diff/compare/ColorRegions.cpp
   vellaro-diff/compare/ColorRule.cpp
+  vellaro-diff/compare/DiffBands.cpp
   vellaro-diff/compare/DiffLines.cpp
   vellaro-diff/compare/DiffPicture.cpp
   vellaro-diff/compare/JsonReport.cpp
+  vellaro-diff/api/MemoryPlan.cpp
   vellaro-diff/api/VellaroDiff.cpp
 )
 set(VELLARO_DIFF_CLI_SOURCES

@@ -175,7 +175,8 @@ TEST(BmpReader, RefusesWhatItCannotReadWithTheReason)
     const Case cases[] = {
         {"a run-length bomb", MakeBmp({40, 16000, 16000, 8, 1, {}, kPalette, 4, {0, 1}}), "cannot make",
          TroubleKind::kTooLarge},
-        {"too wide", MakeBmp({40, 20000, 1, 24, 0, {}, {}, 0, {}}), "too large", TroubleKind::kTooLarge},
+        {"too wide", MakeBmp({40, kMaxPictureSide + 1, 1, 24, 0, {}, {}, 0, {}}), "too large",
+         TroubleKind::kTooLarge},
         {"an absolute run cut short", MakeBmp({40, 8, 1, 8, 1, {}, kPalette, 4, {0, 5, 1, 2}}),
          "truncated run-length", TroubleKind::kUnreadable},
         {"masks with gaps", MakeBmp({40, 1, 1, 16, 3, {0xf0f0, 0x0f00, 0x000f}, {}, 0, {0, 0, 0, 0}}), "gaps",

@@ -3,23 +3,32 @@
 #include "vellaro-diff/api/vellaro_diff.h"
 
 #include <algorithm>
+#include <memory>
 #if !defined(VELLARO_NO_THREADS)
 #include <condition_variable>
 #include <mutex>
 #endif
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vellaro-diff/api/MemoryPlan.h"
 #include "vellaro-diff/compare/AssistantRule.h"
+#include "vellaro-diff/compare/ColorBands.h"
 #include "vellaro-diff/compare/ColorRule.h"
+#include "vellaro-diff/compare/DiffBands.h"
 #include "vellaro-diff/compare/DiffPicture.h"
 #include "vellaro-diff/compare/JsonReport.h"
 #include "vellaro-diff/io/DecoderEnd.h"
 #include "vellaro-diff/io/Deflate.h"
+#include "vellaro-diff/io/MemoryRows.h"
 #include "vellaro-diff/io/PictureFile.h"
+#include "vellaro-diff/io/PictureRows.h"
+#include "vellaro-diff/io/PictureSize.h"
+#include "vellaro-diff/io/PngStreamWriter.h"
 #include "vellaro-diff/io/PngWriter.h"
 #include "vellaro-diff/io/Threads.h"
 
@@ -51,12 +60,21 @@ struct OwnedResult : vd_result {
     std::vector<int32_t> lines, cols;
 };
 
+// The bytes read of a file to find its picture's size: its header lies
+// there but in files that put it elsewhere (a TIFF's directory may follow
+// its pixels), which are read whole.
+constexpr size_t kHeaderBytes = 64u << 10;
+
 // One input: a file, encoded bytes in memory, or decoded pixels.
 struct Source {
     const char* path = nullptr;
     const void* data = nullptr;
     size_t size = 0;
     const vd_rgba* rgba = nullptr;
+    // A file read whole before it is decoded (to find its size), and so not
+    // read again; given up as it is decoded.
+    mutable PixelBytes held;
+    mutable bool isHeld = false;
 
     bool Given() const { return path != nullptr || data != nullptr || rgba != nullptr; }
     uint64_t Bytes() const
@@ -71,8 +89,25 @@ struct Source {
         if (rgba != nullptr) {
             return CopyRgbaPicture(rgba->data, rgba->width, rgba->height, rgba->stride, picture, problem);
         }
+        if (isHeld) {
+            isHeld = false;
+            return DecodePictureFile(&held, picture, problem, turn);
+        }
         return path != nullptr ? LoadPicture(path, picture, problem, turn)
                                : DecodePicture(static_cast<const uint8_t*>(data), size, picture, problem);
+    }
+    // The encoded bytes, reading a file whole where it is not yet.
+    bool Encoded(const uint8_t** bytes, size_t* count, Problem* problem) const
+    {
+        if (path != nullptr && !isHeld) {
+            if (!ReadFileBytes(path, &held, problem)) {
+                return false;
+            }
+            isHeld = true;
+        }
+        *bytes = path != nullptr ? held.data() : static_cast<const uint8_t*>(data);
+        *count = path != nullptr ? held.size() : size;
+        return true;
     }
 };
 
@@ -101,6 +136,17 @@ JsonInput JsonOf(const Source& source, const Picture& picture)
 struct Loaded {
     Picture left, right, mask;
 };
+
+// The sizes of the pictures read, kept before either may be let go.
+void NoteSizes(OwnedResult* r, const Loaded& pictures)
+{
+    r->left_width = pictures.left.width;
+    r->left_height = pictures.left.height;
+    r->right_width = pictures.right.width;
+    r->right_height = pictures.right.height;
+    r->left_pages = pictures.left.pages;
+    r->right_pages = pictures.right.pages;
+}
 
 int ThreadsFor(const vd_options& o, const Inputs& in)
 {
@@ -331,16 +377,11 @@ void KeepLines(OwnedResult* r, const ColorResult& result, const ColorSettings& s
     }
 }
 
-OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& pictures, int threads,
-                          OwnedResult* r)
+// The colour rule's findings into the result: the status, the counts, the
+// regions, the lines asked for and the JSON.
+void KeepColorResult(OwnedResult* r, const ColorResult& result, const ColorSettings& settings,
+                     const Inputs& in, const Picture& left, const Picture& right)
 {
-    const ColorSettings settings = ColorSettingsOf(o);
-    const Picture* mask = in.mask.Given() ? &pictures.mask : nullptr;
-    InputTrouble trouble;
-    if (!ColorInputsFit(pictures.left, pictures.right, mask, settings, &trouble)) {
-        return Trouble(r, InputCode(trouble.input), trouble.problem);
-    }
-    const ColorResult result = CompareColors(pictures.left, pictures.right, mask, settings, threads);
     r->status = result.Different() ? VD_DIFFERENT : VD_SAME;
     r->compared_pixels = result.comparedPixels;
     r->different_pixels = result.comparison.differentPixels;
@@ -351,36 +392,241 @@ OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& picture
                                           g.pixels, g.clickX, g.clickY, g.maxDistance, g.meanDistance});
     }
     KeepLines(r, result, settings);
-    r->jsonText =
-        ColorJson(result, settings, JsonOf(in.left, pictures.left), JsonOf(in.right, pictures.right),
-                  in.mask.Given() ? (in.mask.path != nullptr ? in.mask.path : "") : nullptr);
+    r->jsonText = ColorJson(result, settings, JsonOf(in.left, left), JsonOf(in.right, right),
+                            in.mask.Given() ? (in.mask.path != nullptr ? in.mask.path : "") : nullptr);
+}
+
+// The difference picture drawn whole, in the form asked for.
+bool KeepDiff(OwnedResult* r, const vd_options& o, const IndexedPicture& diff, int threads)
+{
+    r->diff_width = diff.width;
+    r->diff_height = diff.height;
+    std::vector<uint8_t> bytes;
+    bool encoded = true;
+    if (o.diff_format == VD_FORMAT_PNG) {
+        encoded = EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette, diff.colors,
+                                   &bytes, threads, diff.clear);
+    } else if (o.diff_format == VD_FORMAT_RGBA) {
+        const Picture rgba = PictureOfIndexed(diff, ClearPixels::kSeeThrough);
+        bytes.assign(rgba.storage.begin(), rgba.storage.end());
+    } else {
+        encoded = EncodePicture(PictureOfIndexed(diff), PictureFormat::kBmp, &bytes);
+    }
+    return encoded && Keep(r, &r->diff, std::move(bytes));
+}
+
+OwnedResult* CannotWriteDiff(OwnedResult* r)
+{
+    return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite, "cannot encode the difference picture");
+}
+
+OwnedResult* CannotWriteAnnotated(OwnedResult* r)
+{
+    return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite, "cannot encode the annotated picture");
+}
+
+OwnedResult* RunColorRule(const vd_options& o, const Inputs& in, Loaded& pictures, int threads,
+                          OwnedResult* r)
+{
+    const ColorSettings settings = ColorSettingsOf(o);
+    const Picture* mask = in.mask.Given() ? &pictures.mask : nullptr;
+    InputTrouble trouble;
+    if (!ColorInputsFit(pictures.left, pictures.right, mask, settings, &trouble)) {
+        return Trouble(r, InputCode(trouble.input), trouble.problem);
+    }
+    const ColorResult result = CompareColors(pictures.left, pictures.right, mask, settings, threads);
+    KeepColorResult(r, result, settings, in, pictures.left, pictures.right);
     // What is no longer needed goes before the pictures are drawn.
     pictures.mask = Picture();
     if (o.diff_format != VD_FORMAT_NONE) {
         IndexedPicture diff =
             DiffPicture(pictures.left, pictures.right, result.comparison, threads, DiffLookOf(o));
         pictures.right = Picture();
-        r->diff_width = diff.width;
-        r->diff_height = diff.height;
-        std::vector<uint8_t> bytes;
-        bool encoded = true;
-        if (o.diff_format == VD_FORMAT_PNG) {
-            encoded = EncodeIndexedPng(diff.rows.data(), diff.width, diff.height, diff.palette, diff.colors,
-                                       &bytes, threads, diff.clear);
-        } else if (o.diff_format == VD_FORMAT_RGBA) {
-            const Picture rgba = PictureOfIndexed(diff, ClearPixels::kSeeThrough);
-            bytes.assign(rgba.storage.begin(), rgba.storage.end());
-        } else {
-            encoded = EncodePicture(PictureOfIndexed(diff), PictureFormat::kBmp, &bytes);
-        }
-        if (!encoded || !Keep(r, &r->diff, std::move(bytes))) {
-            return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite,
-                           "cannot encode the difference picture");
+        if (!KeepDiff(r, o, diff, threads)) {
+            return CannotWriteDiff(r);
         }
     }
     if (o.annotated_format != VD_FORMAT_NONE &&
         !Draw(r, &r->annotated, o.annotated_format, AnnotatedPicture(pictures.left, result.regions))) {
-        return Trouble(r, VD_INPUT_NONE, TroubleKind::kCannotWrite, "cannot encode the annotated picture");
+        return CannotWriteAnnotated(r);
+    }
+    return r;
+}
+
+// A picture's size and pages, without its pixels: what the checks and the
+// JSON read of a picture read a band at a time.
+Picture Shape(const RowSource& rows, int32_t pages)
+{
+    Picture p;
+    p.width = rows.Width();
+    p.height = rows.Height();
+    p.pages = pages;
+    return p;
+}
+
+// The input's pixels a band of rows at a time, from the caller's pixels or
+// from its encoded bytes; a picture whose kind is read whole is decoded.
+bool OpenRows(const Source& source, PictureRows* rows, Problem* problem)
+{
+    if (source.rgba != nullptr) {
+        const vd_rgba& p = *source.rgba;
+        if (p.data == nullptr || p.width < 1 || p.height < 1) {
+            return problem->Say(TroubleKind::kBadArgument,
+                                "no pixels given (" + SizeText(p.width, p.height) + ")");
+        }
+        if (!PictureSizeAllowed(p.width, p.height, problem)) {
+            return false;
+        }
+        const size_t packed = 4 * static_cast<size_t>(p.width);
+        if (p.stride != 0 && p.stride < packed) {
+            return problem->Say(TroubleKind::kBadArgument, "rows are closer together than a row's pixels");
+        }
+        rows->rows.reset(new MemoryRows(p.data, p.width, p.height, p.stride != 0 ? p.stride : packed));
+        return true;
+    }
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    return source.Encoded(&bytes, &size, problem) && OpenPictureRows(bytes, size, rows, problem);
+}
+
+#if defined(VELLARO_NO_THREADS)
+// Where a decoder ends the module, the host reads which input it was
+// reading (DecoderEnd.h): the banded path reads both by turns.
+class InputRows : public RowSource {
+public:
+    InputRows(RowSource* rows, int input) : m_rows(rows), m_input(input) {}
+    int32_t Width() const override { return m_rows->Width(); }
+    int32_t Height() const override { return m_rows->Height(); }
+    bool ReadRows(int32_t rows, uint8_t* into, Problem* problem) override
+    {
+        TheDecoderEnd().input = m_input;
+        return m_rows->ReadRows(rows, into, problem);
+    }
+
+private:
+    RowSource* m_rows;
+    int m_input;
+};
+#endif
+
+// The annotated picture from the left picture read once more, a band at a
+// time; as PNG it is written as the bands come, the bytes EncodePng makes.
+bool AnnotateInBands(OwnedResult* r, const vd_options& o, const Source& source, const ColorResult& result,
+                     int32_t bandRows)
+{
+    PictureRows left;
+    Problem problem;
+    if (!OpenRows(source, &left, &problem)) {
+        return false;
+    }
+    const int32_t width = left.rows->Width(), height = left.rows->Height();
+    std::vector<uint8_t> bytes;
+    if (o.annotated_format != VD_FORMAT_PNG) {
+        Picture whole = NewPicture(width, height);
+        if (!left.rows->ReadRows(height, whole.Row(0), &problem)) {
+            return false;
+        }
+        AnnotatedRows(result.regions, height, &whole);
+        return Draw(r, &r->annotated, o.annotated_format, whole);
+    }
+    PngStreamWriter writer(&bytes);
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    if (!writer.Begin(layout)) {
+        return false;
+    }
+    Picture band = NewPicture(width, bandRows);
+    std::vector<uint8_t> rgb(static_cast<size_t>(bandRows) * (3 * static_cast<size_t>(width) + 1));
+    for (int32_t y = 0; y < height; y += bandRows) {
+        band.top = y;
+        band.height = std::min(bandRows, height - y);
+        if (!left.rows->ReadRows(band.height, band.Row(y), &problem)) {
+            return false;
+        }
+        AnnotatedRows(result.regions, height, &band);
+        uint8_t* out = rgb.data();
+        for (int32_t row = y; row < y + band.height; ++row) {
+            *out++ = 0;  // no row filter
+            const uint8_t* in = band.Row(row);
+            for (int32_t x = 0; x < width; ++x, in += 4, out += 3) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
+        }
+        if (!writer.Add(rgb.data(), static_cast<size_t>(out - rgb.data()))) {
+            return false;
+        }
+    }
+    return writer.Finish() && Keep(r, &r->annotated, std::move(bytes));
+}
+
+// The colour rule a band of rows at a time, for pictures larger than the
+// memory budget lets be held whole.
+OwnedResult* RunColorBands(const vd_options& o, const Inputs& in, const MemoryPlan& plan, int threads,
+                           OwnedResult* r)
+{
+    PictureRows left, right;
+    Picture mask;
+    Problem problem;
+    if (!OpenRows(in.left, &left, &problem)) {
+        return Trouble(r, VD_INPUT_LEFT, problem);
+    }
+    if (!OpenRows(in.right, &right, &problem)) {
+        return Trouble(r, VD_INPUT_RIGHT, problem);
+    }
+    if (in.mask.Given() && !in.mask.Load(&mask, &problem)) {
+        return Trouble(r, VD_INPUT_MASK, problem);
+    }
+    const Picture leftShape = Shape(*left.rows, left.pages);
+    const Picture rightShape = Shape(*right.rows, right.pages);
+    Loaded shapes;
+    shapes.left = leftShape;
+    shapes.right = rightShape;
+    NoteSizes(r, shapes);
+    const ColorSettings settings = ColorSettingsOf(o);
+    InputTrouble trouble;
+    if (!ColorInputsFit(leftShape, rightShape, in.mask.Given() ? &mask : nullptr, settings, &trouble)) {
+        return Trouble(r, InputCode(trouble.input), trouble.problem);
+    }
+    const PictureSizes sizes{leftShape.width, leftShape.height, rightShape.width, rightShape.height};
+    std::vector<uint8_t> png;
+    std::unique_ptr<DiffBands> diff;
+    if (o.diff_format != VD_FORMAT_NONE) {
+        diff.reset(
+            new DiffBands(sizes, DiffLookOf(o), o.diff_format == VD_FORMAT_PNG ? &png : nullptr, threads));
+    }
+    RowSource* leftRows = left.rows.get();
+    RowSource* rightRows = right.rows.get();
+#if defined(VELLARO_NO_THREADS)
+    InputRows leftNamed(leftRows, VD_INPUT_LEFT), rightNamed(rightRows, VD_INPUT_RIGHT);
+    leftRows = &leftNamed;
+    rightRows = &rightNamed;
+#endif
+    ColorResult result;
+    if (!CompareColorBands(leftRows, rightRows, in.mask.Given() ? &mask : nullptr, settings, plan.bandRows,
+                           threads, &result, &trouble, diff.get())) {
+        return Trouble(r, InputCode(trouble.input), trouble.problem);
+    }
+    KeepColorResult(r, result, settings, in, leftShape, rightShape);
+    mask = Picture();
+    left = PictureRows();
+    right = PictureRows();
+    if (diff) {
+        if (!diff->Finish()) {
+            return CannotWriteDiff(r);
+        }
+        if (o.diff_format == VD_FORMAT_PNG) {
+            r->diff_width = diff->Whole().width;
+            r->diff_height = diff->Whole().height;
+            Keep(r, &r->diff, std::move(png));
+        } else if (!KeepDiff(r, o, diff->Whole(), threads)) {
+            return CannotWriteDiff(r);
+        }
+    }
+    if (o.annotated_format != VD_FORMAT_NONE && !AnnotateInBands(r, o, in.left, result, plan.bandRows)) {
+        return CannotWriteAnnotated(r);
     }
     return r;
 }
@@ -454,6 +700,8 @@ bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
         *problem = "the difference picture and the mask belong to the colour rule";
     } else if (!color && in.left.rgba != nullptr) {
         *problem = "the game's rule reads picture files, not decoded pixels";
+    } else if (o.max_memory == 0) {
+        *problem = "the memory budget is no bytes";
     } else if (!DeflateAvailable() &&
                (o.diff_format == VD_FORMAT_PNG || o.annotated_format == VD_FORMAT_PNG ||
                 o.marks_format == VD_FORMAT_PNG || o.diffmap_format == VD_FORMAT_PNG ||
@@ -465,15 +713,99 @@ bool CheckOptions(const vd_options& o, const Inputs& in, std::string* problem)
     return false;
 }
 
-// The sizes of the pictures read, kept before either may be let go.
-void NoteSizes(OwnedResult* r, const Loaded& pictures)
+// The input's size from its header, reading no more of a file than that
+// takes; false when it cannot be told so (the reader says what is wrong).
+bool ShapeOf(const Source& source, InputShape* shape)
 {
-    r->left_width = pictures.left.width;
-    r->left_height = pictures.left.height;
-    r->right_width = pictures.right.width;
-    r->right_height = pictures.right.height;
-    r->left_pages = pictures.left.pages;
-    r->right_pages = pictures.right.pages;
+    if (source.rgba != nullptr) {
+        shape->width = source.rgba->width;
+        shape->height = source.rgba->height;
+        shape->inBands = true;
+        return true;
+    }
+    std::vector<uint8_t> start;
+    const uint8_t* bytes = static_cast<const uint8_t*>(source.data);
+    size_t size = source.size;
+    if (source.path != nullptr) {
+        if (!ReadFileStart(source.path, kHeaderBytes, &start)) {
+            return false;
+        }
+        bytes = start.data();
+        size = start.size();
+        shape->heldBytes = FileSize(source.path);
+        // Whether a TIFF's page is read in bands takes its whole directory.
+        const bool tiff =
+            size >= 2 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
+        int64_t width = 0, height = 0;
+        if (shape->heldBytes > size && (tiff || !PeekPictureSize(bytes, size, &width, &height))) {
+            Problem problem;
+            if (!source.Encoded(&bytes, &size, &problem)) {
+                return false;
+            }
+        }
+    }
+    bool progressive = false;
+    Problem problem;
+    if (bytes == nullptr || !PeekPictureSize(bytes, size, &shape->width, &shape->height, &progressive) ||
+        !PictureSizeAllowed(shape->width, shape->height, &problem)) {
+        return false;
+    }
+    // A progressive JPEG's coefficients are held whole: counted as its pixels.
+    shape->inBands = ReadsInBands(bytes, size) && !progressive;
+    return true;
+}
+
+// True, with the trouble in the result, when the input is read in bands and
+// its reader refuses its header (a file that cannot hold its picture).
+bool HeaderTrouble(const Source& source, int input, OwnedResult* r)
+{
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    Problem problem;
+    if (!source.Given() || source.rgba != nullptr || !source.Encoded(&bytes, &size, &problem) ||
+        !ReadsInBands(bytes, size)) {
+        return false;
+    }
+    PictureRows rows;
+    if (OpenPictureRows(bytes, size, &rows, &problem)) {
+        return false;
+    }
+    Trouble(r, input, problem);
+    return true;
+}
+
+// Bytes as a person reads them.
+std::string MemoryText(uint64_t bytes)
+{
+    char text[40];
+    if (bytes >= (1u << 20)) {
+        std::snprintf(text, sizeof(text), "%.1f MiB", static_cast<double>(bytes) / (1u << 20));
+    } else {
+        std::snprintf(text, sizeof(text), "%llu bytes", static_cast<unsigned long long>(bytes));
+    }
+    return text;
+}
+
+// Which way the memory budget leaves for the inputs: false when their
+// sizes cannot be told before they are decoded (they are then read whole,
+// and the reader says what is wrong with them).
+bool PlanFor(const vd_options& o, const Inputs& in, MemoryPlan* plan)
+{
+    InputShape left, right, mask;
+    if (!ShapeOf(in.left, &left) || (in.right.Given() && !ShapeOf(in.right, &right)) ||
+        (in.mask.Given() && !ShapeOf(in.mask, &mask))) {
+        return false;
+    }
+    OutputsAsked outputs;
+    outputs.diff = o.diff_format != VD_FORMAT_NONE;
+    outputs.diffWhole = outputs.diff && o.diff_format != VD_FORMAT_PNG;
+    outputs.annotated = o.annotated_format != VD_FORMAT_NONE;
+    outputs.annotatedWhole = outputs.annotated && o.annotated_format != VD_FORMAT_PNG;
+    // What a build can address at all, whatever the budget says.
+    const uint64_t budget = std::min<uint64_t>(o.max_memory, SIZE_MAX / 2);
+    *plan =
+        PlanMemory(left, right, in.mask.Given() ? &mask : nullptr, outputs, o.rule == VD_RULE_COLOR, budget);
+    return true;
 }
 
 // Points the result at what it holds.
@@ -510,6 +842,24 @@ vd_result* Compare(const Inputs& in, const vd_options* given)
         return Trouble(r, VD_INPUT_NONE, TroubleKind::kBadArgument, problem);
     }
     const int threads = ThreadsFor(o, in);
+    MemoryPlan plan;
+    if (PlanFor(o, in, &plan)) {
+        if (!plan.fits) {
+            // A file that cannot hold the picture it says it has is refused
+            // for that, as its reader refuses it.
+            if (HeaderTrouble(in.left, VD_INPUT_LEFT, r) || HeaderTrouble(in.right, VD_INPUT_RIGHT, r)) {
+                return Finish(r);
+            }
+            Trouble(r, VD_INPUT_NONE, TroubleKind::kTooLarge,
+                    "the pictures need at least " + MemoryText(plan.leastBytes) +
+                        " of memory, more than the budget of " + MemoryText(o.max_memory));
+            return Finish(r);
+        }
+        if (plan.banded) {
+            RunColorBands(o, in, plan, threads, r);
+            return Finish(r);
+        }
+    }
     Loaded pictures;
     if (!LoadAll(in, threads, &pictures, r)) {
         return r;
@@ -550,6 +900,7 @@ void vd_default_options(vd_options* options)
     options->min_pixels = VD_DEFAULT_MIN_PIXELS;
     options->diff_color = VD_DEFAULT_DIFF_COLOR;
     options->diff_overlay = VD_DEFAULT_DIFF_OVERLAY;
+    options->max_memory = VD_DEFAULT_MAX_MEMORY;
 }
 
 vd_result* vd_compare_files(const char* left, const char* right, const vd_options* options)

@@ -23,7 +23,8 @@ enum {
     VD_FIELD_DIFF_COLOR = 12,
     VD_FIELD_DIFF_OVERLAY = 13,
     VD_FIELD_CAPTURE_DIFF_LINES = 14,
-    VD_FIELD_CAPTURE_DIFF_COLS = 15
+    VD_FIELD_CAPTURE_DIFF_COLS = 15,
+    VD_FIELD_MAX_MEMORY = 16
 };
 
 vd_options* vd_options_new(void)
@@ -88,6 +89,9 @@ int vd_options_set(vd_options* o, int field, double value)
         return 1;
     case VD_FIELD_CAPTURE_DIFF_COLS:
         o->capture_diff_cols = (int)value;
+        return 1;
+    case VD_FIELD_MAX_MEMORY:
+        o->max_memory = (uint64_t)value;
         return 1;
     default:
         return 0;

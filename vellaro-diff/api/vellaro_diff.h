@@ -50,7 +50,8 @@ enum {
 #define VD_DEFAULT_DIFF_COLOR 0xE61414
 #define VD_DEFAULT_DIFF_OVERLAY 0.5
 #define VD_MAX_GAP 1000
-#define VD_MAX_SIDE 16384 /* pixels on either side of a picture */
+#define VD_MAX_SIDE 16777216             /* pixels on either side of a picture */
+#define VD_DEFAULT_MAX_MEMORY 1073741824 /* bytes: 1 GiB */
 
 /* By colour: any visible change, either way (the default). By the game's
  * rule: where the left picture is brighter, voted, grown downward; a left
@@ -110,6 +111,13 @@ typedef struct vd_options {
                                (VD_DEFAULT_DIFF_OVERLAY) */
     int capture_diff_lines; /* list the rows that hold a difference (0) */
     int capture_diff_cols;  /* and the columns (0) */
+    /* The memory a comparison's pictures may take, in bytes
+     * (VD_DEFAULT_MAX_MEMORY). Pictures that fit whole are compared whole;
+     * larger ones by the colour rule a band of rows at a time, with the
+     * difference picture written as the bands come. A comparison that
+     * cannot fit even so is "too-large". The encoded pictures asked for and
+     * the list of differing pixels come on top. */
+    uint64_t max_memory;
 } vd_options;
 
 typedef struct vd_bytes {

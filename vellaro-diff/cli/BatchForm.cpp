@@ -157,6 +157,9 @@ vd_options BatchForm::OptionsFor(const Job&) const
 {
     vd_options options = m_options.compare;
     options.threads = 1;  // the pairs themselves are spread over the cores
+    // The memory budget is the run's, shared by the pairs compared at once.
+    const uint64_t workers = static_cast<uint64_t>(std::max(1, Workers(m_items.size())));
+    options.max_memory = std::max<uint64_t>(1, options.max_memory / workers);
     const bool report = !m_options.reportDir.empty();
     options.diff_format = report || !m_options.outDir.empty() ? VD_FORMAT_PNG : VD_FORMAT_NONE;
     options.annotated_format = report ? VD_FORMAT_PNG : VD_FORMAT_NONE;

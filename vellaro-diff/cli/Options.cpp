@@ -1,5 +1,6 @@
 #include "vellaro-diff/cli/Options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -165,6 +166,29 @@ bool AddIgnored(const OptionInfo&, const std::string& value, CliOptions* o, std:
     return true;
 }
 
+// A number of bytes, whole, with K, M or G (KiB, MiB, GiB; "KB", "KiB"
+// and the like too) after it or none.
+bool SetMaxMemory(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
+{
+    const size_t digits = value.find_first_not_of("0123456789");
+    std::string unit = digits == std::string::npos ? "" : value.substr(digits);
+    for (char& c : unit) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const int shift = unit.empty() || unit == "B"                    ? 0
+                      : unit == "K" || unit == "KB" || unit == "KIB" ? 10
+                      : unit == "M" || unit == "MB" || unit == "MIB" ? 20
+                      : unit == "G" || unit == "GB" || unit == "GIB" ? 30
+                                                                     : -1;
+    uint64_t count = 0;
+    if (shift < 0 || !ParseWhole(value.substr(0, digits), (uint64_t{1} << (62 - shift)), &count) ||
+        count == 0) {
+        return IsNot(value, "a size in bytes above 0 (with K, M or G: 512M, 2G)", why);
+    }
+    o->compare.max_memory = count << shift;
+    return true;
+}
+
 // I/N: the I-th of N shares, I from 1 to N.
 bool SetShard(const OptionInfo&, const std::string& value, CliOptions* o, std::string* why)
 {
@@ -215,6 +239,7 @@ const std::vector<OptionInfo>& Options()
         Flag("-h", For::kBoth, &CliOptions::help),
         Flag("--batch", For::kColor, &CliOptions::batch),
         Value("--rule", For::kBoth, SetRule),
+        Value("--max-memory", For::kBoth, SetMaxMemory),
         Setting("--same-size", For::kBoth, &vd_options::same_size),
         Value("--threshold", For::kColor, SetThreshold),
         Setting("--include-aa", For::kColor, &vd_options::include_anti_aliased),

@@ -20,9 +20,9 @@ constexpr uint8_t kLabelBackground[3] = {255, 255, 255};
 void Fill(Picture* p, int32_t left, int32_t top, int32_t right, int32_t bottom, const uint8_t color[3])
 {
     left = std::max(left, 0);
-    top = std::max(top, 0);
+    top = std::max(top, p->top);
     right = std::min(right, p->width - 1);
-    bottom = std::min(bottom, p->height - 1);
+    bottom = std::min(bottom, p->top + p->height - 1);
     for (int32_t y = top; y <= bottom; ++y) {
         for (int32_t x = left; x <= right; ++x) {
             uint8_t* px = p->Pixel(x, y);
@@ -91,9 +91,9 @@ int32_t AnnotationLineWidth(int32_t width, int32_t height)
     return std::max<int32_t>(1, std::min(width, height) / 540);
 }
 
-void AnnotateBoxes(const std::vector<AnnotatedBox>& boxes, Picture* picture)
+void AnnotateBoxes(const std::vector<AnnotatedBox>& boxes, Picture* picture, int32_t height)
 {
-    const int32_t line = AnnotationLineWidth(picture->width, picture->height);
+    const int32_t line = AnnotationLineWidth(picture->width, height > 0 ? height : picture->height);
     // Largest last, so that its box and rank lie on top where regions are close.
     for (size_t i = boxes.size(); i-- > 0;) {
         const AnnotatedBox& b = boxes[i];

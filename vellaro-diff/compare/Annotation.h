@@ -26,4 +26,6 @@ struct AnnotatedBox {
 
 // Draws each box just outside its region, its rank (its place in the list,
 // from 1) beside it and a cross on its click point, clipped to the picture.
-void AnnotateBoxes(const std::vector<AnnotatedBox>& boxes, Picture* picture);
+// The picture may be a band of rows of a picture `height` rows tall (0: the
+// picture is whole): what falls on its rows is drawn.
+void AnnotateBoxes(const std::vector<AnnotatedBox>& boxes, Picture* picture, int32_t height = 0);

@@ -42,14 +42,21 @@ public:
         return true;
     }
 
-    // Reads the rows below what is held to the picture's end, and drops
-    // them: a file broken there is found as the whole reader finds it.
-    bool ReadRest(InputTrouble* trouble)
+    // Reads the rows below what is held to the picture's end, a band at a
+    // time: a file broken there is found as the whole reader finds it.
+    // Each band goes to `rows`, with `other` (which has none of them).
+    bool ReadRest(const Picture& other, bool leftSide, BandRows* rows, InputTrouble* trouble)
     {
         const int32_t capacity = static_cast<int32_t>(m_rows.storage.size() / m_rows.stride);
         for (int32_t y = m_rows.top + m_rows.height; y < m_source->Height(); y += capacity) {
-            if (!Read(std::min(capacity, m_source->Height() - y), m_rows.storage.data(), trouble)) {
+            const int32_t count = std::min(capacity, m_source->Height() - y);
+            if (!Read(count, m_rows.storage.data(), trouble)) {
                 return false;
+            }
+            m_rows.top = y;
+            m_rows.height = count;
+            if (rows != nullptr) {
+                rows->Take(leftSide ? m_rows : other, leftSide ? other : m_rows, nullptr, 0, y, y + count);
             }
         }
         m_rows.height = 0;
@@ -76,7 +83,8 @@ private:
 }  // namespace
 
 bool CompareColorBands(RowSource* left, RowSource* right, const Picture* mask, const ColorSettings& settings,
-                       int32_t bandRows, int threads, ColorResult* result, InputTrouble* trouble)
+                       int32_t bandRows, int threads, ColorResult* result, InputTrouble* trouble,
+                       BandRows* rows)
 {
     bandRows = std::max(1, bandRows);
     const int32_t width = std::min(left->Width(), right->Width());
@@ -94,9 +102,14 @@ bool CompareColorBands(RowSource* left, RowSource* right, const Picture* mask, c
         }
         ColorComparison band =
             CompareRows(a.Rows(), b.Rows(), mask, settings, width, height, y0, y1, threads);
+        if (rows != nullptr) {
+            rows->Take(a.Rows(), b.Rows(), band.runs.data(), band.runs.size(), y0, y1);
+        }
         AppendRows(&all, &band);
     }
-    if (!a.ReadRest(trouble) || !b.ReadRest(trouble)) {
+    // The rows below the area both have: the other picture holds none.
+    const Picture none;
+    if (!a.ReadRest(none, true, rows, trouble) || !b.ReadRest(none, false, rows, trouble)) {
         return false;
     }
     *result = ColorResultOf(PictureSizes{left->Width(), left->Height(), right->Width(), right->Height()},

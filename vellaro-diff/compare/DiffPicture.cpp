@@ -1,6 +1,7 @@
 #include "vellaro-diff/compare/DiffPicture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -159,17 +160,19 @@ void RampSpan(const Picture& source, int32_t y, int32_t x0, int32_t x1, int ramp
     }
 }
 
-// Rows [y0, y1): grey where both pictures are, blue where one is, white elsewhere.
-void BackgroundRows(const Picture& left, const Picture& right, int32_t width, int32_t y0, int32_t y1,
-                    uint8_t* rows)
+// Rows [y0, y1): grey where both pictures are, blue where one is, white
+// elsewhere. Row y is at `rows` + (y - top) rows; the pictures may be bands
+// of pictures `sizes` tells the heights of.
+void BackgroundRows(const Picture& left, const Picture& right, const PictureSizes& sizes, int32_t width,
+                    int32_t y0, int32_t y1, uint8_t* rows, int32_t top)
 {
     const size_t stride = static_cast<size_t>(width) + 1;
     for (int32_t y = y0; y < y1; ++y) {
-        uint8_t* row = rows + static_cast<size_t>(y) * stride;
+        uint8_t* row = rows + static_cast<size_t>(y - top) * stride;
         row[0] = 0;  // no row filter
         uint8_t* pixels = row + 1;
-        const bool inLeft = y < left.height;
-        const bool inRight = y < right.height;
+        const bool inLeft = y < sizes.leftHeight;
+        const bool inRight = y < sizes.rightHeight;
         const int32_t common = inLeft && inRight ? std::min(left.width, right.width) : 0;
         RampSpan(left, y, 0, common, kGrayRamp, pixels);
         int32_t covered = common;
@@ -185,19 +188,17 @@ void BackgroundRows(const Picture& left, const Picture& right, int32_t width, in
     }
 }
 
-}  // namespace
-
 // Rows [y0, y1) of the mask: see-through where both pictures are, solid
 // blue where one is, white where neither is.
-void MaskRows(const Picture& left, const Picture& right, int32_t width, int32_t y0, int32_t y1, uint8_t* rows)
+void MaskRows(const PictureSizes& sizes, int32_t width, int32_t y0, int32_t y1, uint8_t* rows, int32_t top)
 {
     const size_t stride = static_cast<size_t>(width) + 1;
     for (int32_t y = y0; y < y1; ++y) {
-        uint8_t* row = rows + static_cast<size_t>(y) * stride;
+        uint8_t* row = rows + static_cast<size_t>(y - top) * stride;
         row[0] = 0;  // no row filter
         uint8_t* pixels = row + 1;
-        const int32_t leftWidth = y < left.height ? left.width : 0;
-        const int32_t rightWidth = y < right.height ? right.width : 0;
+        const int32_t leftWidth = y < sizes.leftHeight ? sizes.leftWidth : 0;
+        const int32_t rightWidth = y < sizes.rightHeight ? sizes.rightWidth : 0;
         const int32_t common = std::min(leftWidth, rightWidth);
         const int32_t covered = std::max(leftWidth, rightWidth);
         std::fill(pixels, pixels + common, kClearIndex);
@@ -206,34 +207,57 @@ void MaskRows(const Picture& left, const Picture& right, int32_t width, int32_t 
     }
 }
 
+// Rows [y0, y1) from the pictures, with the runs of those rows over them.
+void DrawRows(const Picture& left, const Picture& right, const PictureSizes& sizes, const PixelRun* runs,
+              size_t runCount, int32_t y0, int32_t y1, const DiffLook& look, uint8_t* rows, int32_t top,
+              int threads)
+{
+    const int32_t width = std::max(sizes.leftWidth, sizes.rightWidth);
+    ForEachBand(y1 - y0, threads, [&](int, int32_t from, int32_t to) {
+        if (look.style == DiffStyle::kMask) {
+            MaskRows(sizes, width, y0 + from, y0 + to, rows, top);
+        } else {
+            BackgroundRows(left, right, sizes, width, y0 + from, y0 + to, rows, top);
+        }
+    });
+    for (size_t i = 0; i < runCount; ++i) {
+        const PixelRun& r = runs[i];
+        if (look.style == DiffStyle::kMask && r.kind != RunKind::kDifferent) {
+            continue;  // the mask shows changes only
+        }
+        uint8_t* row = rows + static_cast<size_t>(r.y - top) * (static_cast<size_t>(width) + 1) + 1;
+        std::fill(row + r.x0, row + r.x1, r.kind == RunKind::kDifferent ? kChangedIndex : kAntiAliasedIndex);
+    }
+}
+
+}  // namespace
+
+IndexedPicture DiffPalette(int32_t width, int32_t height, const DiffLook& look)
+{
+    IndexedPicture picture;
+    picture.width = width;
+    picture.height = height;
+    MakePalette(look, picture.palette);
+    picture.colors = kPaletteSize;
+    picture.clear = look.style == DiffStyle::kMask ? kClearIndex : -1;
+    return picture;
+}
+
+void DiffRows(const Picture& left, const Picture& right, const PictureSizes& sizes, const PixelRun* runs,
+              size_t runCount, int32_t y0, int32_t y1, const DiffLook& look, uint8_t* rows, int threads)
+{
+    DrawRows(left, right, sizes, runs, runCount, y0, y1, look, rows, y0, threads);
+}
+
 IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
                            int threads, const DiffLook& look)
 {
-    const DiffStyle style = look.style;
-    IndexedPicture picture;
-    picture.width = std::max(left.width, right.width);
-    picture.height = std::max(left.height, right.height);
-    MakePalette(look, picture.palette);
-    picture.colors = kPaletteSize;
-    picture.clear = style == DiffStyle::kMask ? kClearIndex : -1;
-    const int32_t width = picture.width;
-    const int32_t height = picture.height;
-    picture.rows.resize(static_cast<size_t>(height) * (static_cast<size_t>(width) + 1));
-    uint8_t* rows = picture.rows.data();
-    ForEachBand(height, threads, [&](int, int32_t y0, int32_t y1) {
-        if (style == DiffStyle::kMask) {
-            MaskRows(left, right, width, y0, y1, rows);
-        } else {
-            BackgroundRows(left, right, width, y0, y1, rows);
-        }
-    });
-    for (const PixelRun& r : comparison.runs) {
-        if (style == DiffStyle::kMask && r.kind != RunKind::kDifferent) {
-            continue;  // the mask shows changes only
-        }
-        uint8_t* row = rows + static_cast<size_t>(r.y) * (static_cast<size_t>(width) + 1) + 1;
-        std::fill(row + r.x0, row + r.x1, r.kind == RunKind::kDifferent ? kChangedIndex : kAntiAliasedIndex);
-    }
+    const PictureSizes sizes{left.width, left.height, right.width, right.height};
+    IndexedPicture picture =
+        DiffPalette(std::max(left.width, right.width), std::max(left.height, right.height), look);
+    picture.rows.resize(static_cast<size_t>(picture.height) * (static_cast<size_t>(picture.width) + 1));
+    DrawRows(left, right, sizes, comparison.runs.data(), comparison.runs.size(), 0, picture.height, look,
+             picture.rows.data(), 0, threads);
     return picture;
 }
 
@@ -256,23 +280,30 @@ Picture PictureOfIndexed(const IndexedPicture& indexed, ClearPixels clear)
     return p;
 }
 
-Picture AnnotatedPicture(const Picture& left, const std::vector<ColorRegion>& regions)
+void AnnotatedRows(const std::vector<ColorRegion>& regions, int32_t height, Picture* rows)
 {
-    Picture picture = NewPicture(left.width, left.height);
-    for (int32_t y = 0; y < left.height; ++y) {
-        const uint8_t* in = left.Row(y);
-        uint8_t* out = picture.Row(y);
-        for (int32_t x = 0; x < left.width; ++x, in += 4, out += 4) {
+    for (int32_t y = rows->top; y < rows->top + rows->height; ++y) {
+        uint8_t* p = rows->Row(y);
+        for (int32_t x = 0; x < rows->width; ++x, p += 4) {
             for (int c = 0; c < 3; ++c) {
-                out[c] = yiq::OverWhiteByte(in[c], in[3]);
+                p[c] = yiq::OverWhiteByte(p[c], p[3]);
             }
-            out[3] = 255;
+            p[3] = 255;
         }
     }
     std::vector<AnnotatedBox> boxes;
     for (const ColorRegion& r : regions) {
         boxes.push_back(AnnotatedBox{r.left, r.top, r.right, r.bottom, r.clickX, r.clickY});
     }
-    AnnotateBoxes(boxes, &picture);
+    AnnotateBoxes(boxes, rows, height);
+}
+
+Picture AnnotatedPicture(const Picture& left, const std::vector<ColorRegion>& regions)
+{
+    Picture picture = NewPicture(left.width, left.height);
+    for (int32_t y = 0; y < left.height; ++y) {
+        std::memcpy(picture.Row(y), left.Row(y), 4 * static_cast<size_t>(left.width));
+    }
+    AnnotatedRows(regions, left.height, &picture);
     return picture;
 }

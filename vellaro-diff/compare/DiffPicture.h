@@ -46,6 +46,16 @@ struct DiffLook {
 IndexedPicture DiffPicture(const Picture& left, const Picture& right, const ColorComparison& comparison,
                            int threads, const DiffLook& look = DiffLook{});
 
+// The difference picture's size and palette for a look, without its rows.
+IndexedPicture DiffPalette(int32_t width, int32_t height, const DiffLook& look);
+
+// Rows [y0, y1) of the difference picture of pictures of `sizes`, as
+// DiffPicture draws them, into `rows` (row y0 first, each with its filter
+// byte). The pictures may be bands holding those rows; `runs` are the
+// comparison's runs on them. Made on `threads` threads.
+void DiffRows(const Picture& left, const Picture& right, const PictureSizes& sizes, const PixelRun* runs,
+              size_t runCount, int32_t y0, int32_t y1, const DiffLook& look, uint8_t* rows, int threads);
+
 // What the see-through palette entry becomes in an RGBA picture: white,
 // for the file kinds without alpha, or alpha 0.
 enum class ClearPixels { kWhite, kSeeThrough };
@@ -57,3 +67,7 @@ Picture PictureOfIndexed(const IndexedPicture& indexed, ClearPixels clear = Clea
 // The left picture as the colour rule sees it (laid over white), with each
 // region boxed, ranked and its click point marked.
 Picture AnnotatedPicture(const Picture& left, const std::vector<ColorRegion>& regions);
+
+// The same for rows of the left picture, in place: `rows` may be a band of
+// a picture `height` rows tall.
+void AnnotatedRows(const std::vector<ColorRegion>& regions, int32_t height, Picture* rows);

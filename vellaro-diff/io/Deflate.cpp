@@ -111,33 +111,52 @@ private:
     std::vector<uint8_t> m_check;
 };
 
-// Pieces deflated on `threads` threads, joined into one zlib stream.
-void DeflatePieces(const uint8_t* in, size_t size, int threads, std::vector<uint8_t>* out, size_t room)
+// `size` bytes as pieces deflated on `threads` threads, appended to `out`
+// with room for `room` more bytes; with `ends`, the last piece ends the
+// stream.
+void AppendPieces(const uint8_t* in, size_t size, bool ends, int threads, std::vector<uint8_t>* out,
+                  size_t room)
 {
     const size_t pieces = (size + kPiece - 1) / kPiece;
     std::vector<std::vector<uint8_t>> done(pieces);
     std::atomic<size_t> next{0};
-    RunOnThreads(threads, [&] {
+    RunOnThreads(static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), pieces)), [&] {
         PieceCompressor compressor;
         for (size_t i = next++; i < pieces; i = next++) {
             const size_t at = i * kPiece;
-            compressor.Compress(in + at, std::min(kPiece, size - at), i + 1 == pieces, &done[i]);
+            compressor.Compress(in + at, std::min(kPiece, size - at), ends && i + 1 == pieces, &done[i]);
         }
     });
-    size_t total = out->size() + 2 + 4 + room;
+    size_t total = out->size() + room;
     for (const std::vector<uint8_t>& piece : done) {
         total += piece.size();
     }
     out->reserve(total);
-    out->insert(out->end(), {0x78, 0x01});  // deflate with a 32 KB window, the fastest level
     for (std::vector<uint8_t>& piece : done) {
         AppendBytes(out, piece.data(), piece.size());
         std::vector<uint8_t>().swap(piece);
     }
-    const uint32_t adler = libdeflate_adler32(1, in, size);
+}
+
+void AppendZlibHeader(std::vector<uint8_t>* out)
+{
+    out->insert(out->end(), {0x78, 0x01});  // deflate with a 32 KB window, the fastest level
+}
+
+void AppendAdler(uint32_t adler, std::vector<uint8_t>* out)
+{
     for (int shift = 24; shift >= 0; shift -= 8) {
         out->push_back(static_cast<uint8_t>(adler >> shift));
     }
+}
+
+// Pieces deflated on `threads` threads, joined into one zlib stream.
+void DeflatePieces(const uint8_t* in, size_t size, int threads, std::vector<uint8_t>* out, size_t room)
+{
+    out->reserve(out->size() + 2);
+    AppendZlibHeader(out);
+    AppendPieces(in, size, true, threads, out, 4 + room);
+    AppendAdler(libdeflate_adler32(1, in, size), out);
 }
 
 }  // namespace
@@ -191,6 +210,64 @@ bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>
     out->reserve(out->size() + length + room);
     AppendBytes(out, packed.get(), length);
     return length > 0;
+}
+
+struct DeflateStream::State {
+    bool started = false;  // the stream's header is written
+    uint32_t adler = 1;
+    std::vector<uint8_t> pending;  // at most a piece, not yet deflated
+};
+
+DeflateStream::DeflateStream() : m_state(new State()) {}
+DeflateStream::~DeflateStream() = default;
+
+bool DeflateStream::Add(const uint8_t* in, size_t size, std::vector<uint8_t>* out, int threads)
+{
+    State& s = *m_state;
+    if (size == 0) {
+        return true;
+    }
+    s.adler = libdeflate_adler32(s.adler, in, size);
+    // A piece is deflated once data follows it: the stream's last piece
+    // ends it, and is only known at the end.
+    if (!s.pending.empty()) {
+        const size_t take = std::min(size, kPiece - s.pending.size());
+        AppendBytes(&s.pending, in, take);
+        in += take;
+        size -= take;
+        if (size == 0) {
+            return true;
+        }
+        if (!s.started) {
+            AppendZlibHeader(out);
+            s.started = true;
+        }
+        AppendPieces(s.pending.data(), s.pending.size(), false, 1, out, 0);
+        s.pending.clear();
+    }
+    const size_t whole = (size - 1) / kPiece * kPiece;
+    if (whole > 0) {
+        if (!s.started) {
+            AppendZlibHeader(out);
+            s.started = true;
+        }
+        AppendPieces(in, whole, false, threads, out, 0);
+    }
+    AppendBytes(&s.pending, in + whole, size - whole);
+    return true;
+}
+
+bool DeflateStream::Finish(std::vector<uint8_t>* out, size_t room)
+{
+    State& s = *m_state;
+    if (!s.started) {
+        // A piece or less: the stream DeflateZlib makes of it.
+        return DeflateZlib(s.pending.data(), s.pending.size(), true, out, 1, room);
+    }
+    AppendPieces(s.pending.data(), s.pending.size(), true, 1, out, 4 + room);
+    AppendAdler(s.adler, out);
+    s.pending.clear();
+    return true;
 }
 
 #elif defined(VELLARO_DEFLATE_ZLIB)
@@ -258,6 +335,64 @@ bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>
     return status == Z_STREAM_END;
 }
 
+// zlib's stream is the same however its data is handed in.
+struct DeflateStream::State {
+    z_stream z{};
+    bool open = false;
+
+    ~State()
+    {
+        if (open) {
+            deflateEnd(&z);
+        }
+    }
+    // Deflates what is handed in, growing `out` as needed.
+    bool Run(const uint8_t* in, size_t size, int flush, std::vector<uint8_t>* out)
+    {
+        if (!open) {
+            if (deflateInit(&z, 1) != Z_OK) {
+                OutOfMemory();
+            }
+            open = true;
+        }
+        if (size > 0xFFFFFFFFu) {
+            return false;
+        }
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = static_cast<uInt>(size);
+        for (;;) {
+            const size_t at = out->size();
+            const size_t room = std::max<size_t>(64 << 10, deflateBound(&z, z.avail_in) / 2);
+            out->resize(at + room);
+            z.next_out = out->data() + at;
+            z.avail_out = static_cast<uInt>(room);
+            const int status = deflate(&z, flush);
+            out->resize(out->size() - z.avail_out);
+            if (status == Z_STREAM_END || (flush == Z_NO_FLUSH && z.avail_in == 0 && z.avail_out > 0)) {
+                return true;
+            }
+            if (status != Z_OK && status != Z_BUF_ERROR) {
+                return false;
+            }
+        }
+    }
+};
+
+DeflateStream::DeflateStream() : m_state(new State()) {}
+DeflateStream::~DeflateStream() = default;
+
+bool DeflateStream::Add(const uint8_t* in, size_t size, std::vector<uint8_t>* out, int)
+{
+    return m_state->Run(in, size, Z_NO_FLUSH, out);
+}
+
+bool DeflateStream::Finish(std::vector<uint8_t>* out, size_t room)
+{
+    const bool done = m_state->Run(nullptr, 0, Z_FINISH, out);
+    out->reserve(out->size() + room);
+    return done;
+}
+
 #else
 
 bool DeflateAvailable()
@@ -284,6 +419,21 @@ InflateResult InflateZlib(const uint8_t*, size_t, uint8_t*, size_t)
 }
 
 bool DeflateZlib(const uint8_t*, size_t, bool, std::vector<uint8_t>*, int, size_t)
+{
+    return false;
+}
+
+struct DeflateStream::State {};
+
+DeflateStream::DeflateStream() = default;
+DeflateStream::~DeflateStream() = default;
+
+bool DeflateStream::Add(const uint8_t*, size_t, std::vector<uint8_t>*, int)
+{
+    return false;
+}
+
+bool DeflateStream::Finish(std::vector<uint8_t>*, size_t)
 {
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // True when this build has a deflate library (and so reads and writes PNG).
@@ -36,3 +37,25 @@ InflateResult InflateZlib(const uint8_t* in, size_t inSize, uint8_t* out, size_t
 // are the same whatever the threads, and so are the bytes.
 bool DeflateZlib(const uint8_t* in, size_t size, bool fast, std::vector<uint8_t>* out, int threads = 1,
                  size_t room = 0);
+
+// DeflateZlib's fast stream made as the data comes, a band of rows at a
+// time: the same pieces are cut at the same places, so that the bytes are
+// those of the whole data deflated at once. The data in hand that does not
+// fill a piece is kept until more comes or the stream ends.
+class DeflateStream {
+public:
+    DeflateStream();
+    ~DeflateStream();
+    DeflateStream(const DeflateStream&) = delete;
+    DeflateStream& operator=(const DeflateStream&) = delete;
+
+    // Takes `size` more bytes and appends to `out` what they complete, on
+    // `threads` threads. False when the library could not.
+    bool Add(const uint8_t* in, size_t size, std::vector<uint8_t>* out, int threads = 1);
+    // Appends the rest and the stream's end, with room for `room` more bytes.
+    bool Finish(std::vector<uint8_t>* out, size_t room = 0);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

@@ -22,6 +22,10 @@ bool CopyRgbaPicture(const uint8_t* data, int64_t width, int64_t height, size_t 
         return false;
     }
     const size_t rowBytes = 4 * static_cast<size_t>(width);
+    if (4 * static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > SIZE_MAX) {
+        return problem->Say(TroubleKind::kTooLarge,
+                            "picture too large (" + SizeText(width, height) + ") for this build's memory");
+    }
     if (stride == 0) {
         stride = rowBytes;
     } else if (stride < rowBytes) {

@@ -11,8 +11,11 @@
 #include "vellaro-diff/io/PixelBytes.h"
 #include "vellaro-diff/io/Problem.h"
 
-// Largest side a picture may have, whatever the file.
-constexpr int32_t kMaxPictureSide = 16384;
+// Largest side a picture may have, whatever the file: far beyond any page,
+// and far enough below 2^31 that coordinates with a region's gap and the
+// anti-aliasing reach added stay in 32 bits. How much memory a comparison
+// may take is the memory budget's to say (vd_options' max_memory).
+constexpr int32_t kMaxPictureSide = 1 << 24;
 
 struct Picture {
     int32_t width = 0;

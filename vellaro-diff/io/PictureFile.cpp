@@ -185,6 +185,18 @@ bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
     return true;
 }
 
+bool ReadFileStart(const std::string& path, size_t most, std::vector<uint8_t>* data)
+{
+    const OpenFile file(std::fopen(path.c_str(), "rb"));
+    bool folder = false;
+    if (!file || PlainFileSize(file.get(), &folder) < 0) {
+        return false;
+    }
+    data->resize(most);
+    data->resize(std::fread(data->data(), 1, most, file.get()));
+    return true;
+}
+
 bool WriteFileBytes(const std::string& path, const void* data, size_t size)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");

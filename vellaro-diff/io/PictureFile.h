@@ -49,6 +49,10 @@ uint64_t FileSize(const std::string& path);
 // failure says why in `problem`.
 bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem);
 
+// Up to the first `most` bytes of the file (all of a shorter one); false
+// when it cannot be read.
+bool ReadFileStart(const std::string& path, size_t most, std::vector<uint8_t>* data);
+
 // Writes `size` bytes as the whole file; false when they could not all be written.
 bool WriteFileBytes(const std::string& path, const void* data, size_t size);
 inline bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data)

@@ -37,7 +37,7 @@ bool PngChunkReader::Header(const uint8_t* data, uint32_t size, PngHeader* h, Pr
     h->height = ReadU32BE(data + 4);
     h->depth = data[8];
     h->colorType = data[9];
-    if (h->width == 0 || h->height == 0 || h->width > 0x7fffffffu || h->height > 0x7fffffffu) {
+    if (h->width == 0 || h->height == 0 || h->width > kPngMaxLength || h->height > kPngMaxLength) {
         return Fail(problem, "zero or absurd dimensions");
     }
     if (!DepthAllowed(h->colorType, h->depth)) {
@@ -104,7 +104,7 @@ bool PngChunkReader::Read(PngHeader* header, Problem* problem)
         }
         const uint32_t size = ReadU32BE(m_file + at);
         const uint8_t* type = m_file + at + 4;
-        if (size > 0x7fffffffu || size > m_size - at - 12) {
+        if (size > kPngMaxLength || size > m_size - at - 12) {
             return Fail(problem, "file ends early");
         }
         const uint8_t* data = type + 4;

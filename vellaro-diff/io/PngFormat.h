@@ -14,3 +14,6 @@ enum PngColorType : uint8_t {
     kGrayAlpha = 4,
     kRgbAlpha = 6,
 };
+
+// The most bytes a chunk's data may have, and a side's pixels.
+constexpr uint32_t kPngMaxLength = 0x7fffffffu;

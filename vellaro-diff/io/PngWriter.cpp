@@ -2,71 +2,22 @@
 
 #include <cstring>
 
-#include "analysis/ByteOrder.h"
 #include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/PngFilters.h"
 #include "vellaro-diff/io/PngFormat.h"
+#include "vellaro-diff/io/PngStreamWriter.h"
 
 namespace {
 
-void AppendU32BE(std::vector<uint8_t>* out, uint32_t v)
-{
-    uint8_t bytes[4];
-    WriteU32BE(bytes, v);
-    out->insert(out->end(), bytes, bytes + 4);
-}
-
-void AppendChunk(std::vector<uint8_t>* out, const char* type, const uint8_t* data, size_t size)
-{
-    AppendU32BE(out, static_cast<uint32_t>(size));
-    const size_t start = out->size();
-    out->insert(out->end(), type, type + 4);
-    if (size > 0) {
-        out->insert(out->end(), data, data + size);
-    }
-    AppendU32BE(out, Crc32(out->data() + start, size + 4));
-}
-
 // A whole file around rows that carry their filter bytes already.
-bool AssembleFile(const uint8_t* filtered, size_t size, int32_t width, int32_t height, uint8_t colorType,
-                  const uint8_t (*palette)[3], int colors, int clear, bool fast, int threads,
+bool AssembleFile(const uint8_t* filtered, size_t size, const PngLayout& layout, bool fast, int threads,
                   std::vector<uint8_t>* file)
 {
-    if (width <= 0 || height <= 0 || size > 0x7fffffffu || !DeflateAvailable()) {
+    std::vector<uint8_t> out;
+    PngStreamWriter writer(&out);
+    if (!writer.Begin(layout) || !writer.AddAll(filtered, size, fast, threads) || !writer.Finish()) {
         return false;
     }
-    std::vector<uint8_t> out(kPngSignature, kPngSignature + sizeof(kPngSignature));
-    uint8_t ihdr[13] = {};
-    WriteU32BE(ihdr, static_cast<uint32_t>(width));
-    WriteU32BE(ihdr + 4, static_cast<uint32_t>(height));
-    ihdr[8] = 8;
-    ihdr[9] = colorType;
-    AppendChunk(&out, "IHDR", ihdr, sizeof(ihdr));
-    if (colors > 0) {
-        AppendChunk(&out, "PLTE", palette[0], 3 * static_cast<size_t>(colors));
-    }
-    if (clear >= 0 && clear < colors) {
-        // The palette's alphas up to the see-through entry; those after are opaque.
-        std::vector<uint8_t> alphas(static_cast<size_t>(clear) + 1, 255);
-        alphas[static_cast<size_t>(clear)] = 0;
-        AppendChunk(&out, "tRNS", alphas.data(), alphas.size());
-    }
-    // One IDAT chunk, deflated straight into its place in the file.
-    const size_t lengthAt = out.size();
-    AppendU32BE(&out, 0);
-    out.insert(out.end(), {'I', 'D', 'A', 'T'});
-    const size_t dataAt = out.size();
-    // After the data: its CRC and the closing chunk.
-    const size_t after = 4 + 12;
-    if (!DeflateZlib(filtered, size, fast, &out, threads, after) || out.size() - dataAt > 0x7fffffffu) {
-        return false;
-    }
-    const size_t packed = out.size() - dataAt;
-    for (int b = 0; b < 4; ++b) {
-        out[lengthAt + b] = static_cast<uint8_t>(packed >> (24 - 8 * b));
-    }
-    AppendU32BE(&out, Crc32(out.data() + lengthAt + 4, packed + 4));
-    AppendChunk(&out, "IEND", nullptr, 0);
     file->swap(out);
     return true;
 }
@@ -95,8 +46,12 @@ bool Encode(int32_t width, int32_t height, int channels, uint8_t colorType, PngC
             previous.swap(line);
         }
     }
-    return AssembleFile(filtered.data(), filtered.size(), width, height, colorType, nullptr, 0, -1,
-                        compression == PngCompression::kFast, 1, file);
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colorType = colorType;
+    return AssembleFile(filtered.data(), filtered.size(), layout, compression == PngCompression::kFast, 1,
+                        file);
 }
 
 bool Opaque(const Picture& picture)
@@ -151,9 +106,7 @@ bool EncodeGrayPng(const uint8_t* plane, int32_t width, int32_t height, std::vec
 bool EncodeIndexedPng(const uint8_t* rows, int32_t width, int32_t height, const uint8_t (*palette)[3],
                       int colors, std::vector<uint8_t>* file, int threads, int clear)
 {
-    if (colors < 1 || colors > 256) {
-        return false;
-    }
+    const PngLayout layout{width, height, kIndexed, palette, colors, clear};
     const size_t size = static_cast<size_t>(height) * (static_cast<size_t>(width) + 1);
-    return AssembleFile(rows, size, width, height, kIndexed, palette, colors, clear, true, threads, file);
+    return AssembleFile(rows, size, layout, true, threads, file);
 }

@@ -19,6 +19,7 @@ public:
 
     bool Open(Problem* problem) { return m_file.Open(problem); }
     bool ReadsInBands() const { return m_file.ReadsInBands(); }
+    int32_t Pages() const { return m_file.Pages(); }
 
     int32_t Width() const override { return m_file.Width(); }
     int32_t Height() const override { return m_file.Height(); }

@@ -43,6 +43,8 @@ export interface VellaroDiffOptions {
   captureDiffLines?: boolean;
   /** The result lists the columns that hold a difference, in diffCols. */
   captureDiffCols?: boolean;
+  /** Bytes the pictures may take (default 1 GiB); larger ones are compared a band of rows at a time. */
+  maxMemory?: number;
   /**
    * odiff's; taken, and without effect here: every comparison keeps its
    * memory low (a picture's file is given back as it is decoded, and two

@@ -118,6 +118,8 @@ const OPTIONS = {
   },
   captureDiffLines: { check: boolean },
   captureDiffCols: { check: boolean },
+  // Bytes the pictures may take; larger ones are compared a band of rows at a time.
+  maxMemory: { check: (name, v) => wholeNumber(name, v, 1, Number.MAX_SAFE_INTEGER) },
   // odiff's, taken so that its callers' calls stand: every comparison here
   // keeps memory low, and a missing file always resolves as file-not-exists.
   reduceRamUsage: { check: boolean },
@@ -216,6 +218,7 @@ function settingsOf(request) {
   if (o.diffOverlay !== undefined) s.diffOverlay = o.diffOverlay;
   if (o.captureDiffLines) s.captureDiffLines = true;
   if (o.captureDiffCols) s.captureDiffCols = true;
+  if (o.maxMemory !== undefined) s.maxMemory = o.maxMemory;
   return s;
 }
 
@@ -233,6 +236,7 @@ const SETTINGS = {
   diffOverlay: { option: '--diff-overlay', field: FIELD.diffOverlay },
   captureDiffLines: { option: '--diff-lines', field: FIELD.captureDiffLines },
   captureDiffCols: { option: '--diff-cols', field: FIELD.captureDiffCols },
+  maxMemory: { option: '--max-memory', field: FIELD.maxMemory },
 };
 
 // The request as the command's arguments: pictures given as bytes are
