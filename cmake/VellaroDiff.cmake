@@ -21,6 +21,7 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
   vellaro-diff/io/PngReader.cpp
   vellaro-diff/io/PngStreamWriter.cpp
   vellaro-diff/io/PngWriter.cpp
+  vellaro-diff/io/ReadAhead.cpp
   vellaro-diff/compare/Annotation.cpp
   vellaro-diff/compare/AntiAliasing.cpp
   vellaro-diff/compare/AssistantRule.cpp

@@ -15,7 +15,7 @@ uint64_t Pixels(const InputShape& s)
 }  // namespace
 
 MemoryPlan PlanMemory(const InputShape& left, const InputShape& right, const InputShape* mask,
-                      const OutputsAsked& outputs, bool bandsAllowed, uint64_t budget)
+                      const OutputsAsked& outputs, bool bandsAllowed, int bandsAhead, uint64_t budget)
 {
     const uint64_t width = static_cast<uint64_t>(std::max<int64_t>({left.width, right.width, 0}));
     const uint64_t height = static_cast<uint64_t>(std::max<int64_t>({left.height, right.height, 0}));
@@ -39,19 +39,22 @@ MemoryPlan PlanMemory(const InputShape& left, const InputShape& right, const Inp
     }
     // Held throughout: the files, the mask, the pictures read whole and the
     // outputs made whole; then, for each row of a band, the two pictures'
-    // rows and the difference picture's.
+    // rows (in the band compared and those read ahead) and the difference
+    // picture's.
     const uint64_t held = left.heldBytes + right.heldBytes + maskBytes +
                           (left.inBands ? 0 : 4 * Pixels(left)) + (right.inBands ? 0 : 4 * Pixels(right)) +
                           diffWhole + annotatedWhole;
+    const uint64_t pictureRow = 4 * static_cast<uint64_t>(left.width + right.width);
     const uint64_t perRow =
-        4 * static_cast<uint64_t>(left.width + right.width) + (outputs.diff ? width + 1 : 0);
+        pictureRow * (1 + static_cast<uint64_t>(std::max(bandsAhead, 0))) + (outputs.diff ? width + 1 : 0);
     const uint64_t around = 2 * static_cast<uint64_t>(kAntiAliasReach);
-    plan.leastBytes = held + perRow * (1 + around);
+    plan.leastBytes = held + perRow + pictureRow * around;
     if (plan.leastBytes > budget) {
         plan.fits = false;
         return plan;
     }
     plan.banded = true;
-    plan.bandRows = static_cast<int32_t>(std::min<uint64_t>((budget - held) / perRow - around, kMaxBandRows));
+    plan.bandRows = static_cast<int32_t>(
+        std::min<uint64_t>((budget - held - pictureRow * around) / perRow, kMaxBandRows));
     return plan;
 }

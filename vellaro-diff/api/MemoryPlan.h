@@ -36,6 +36,7 @@ struct MemoryPlan {
 // The plan for two pictures (and a mask, or null) within `budget` bytes:
 // the whole path where its pictures fit, else, where `bandsAllowed`, the
 // banded path with the tallest band that fits (at most kMaxBandRows), else
-// none.
+// none. On the banded path each picture holds the band compared and
+// `bandsAhead` more read ahead of it.
 MemoryPlan PlanMemory(const InputShape& left, const InputShape& right, const InputShape* mask,
-                      const OutputsAsked& outputs, bool bandsAllowed, uint64_t budget);
+                      const OutputsAsked& outputs, bool bandsAllowed, int bandsAhead, uint64_t budget);

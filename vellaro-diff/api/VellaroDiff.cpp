@@ -30,6 +30,7 @@
 #include "vellaro-diff/io/PictureSize.h"
 #include "vellaro-diff/io/PngStreamWriter.h"
 #include "vellaro-diff/io/PngWriter.h"
+#include "vellaro-diff/io/ReadAhead.h"
 #include "vellaro-diff/io/Threads.h"
 
 namespace {
@@ -489,6 +490,13 @@ bool OpenRows(const Source& source, PictureRows* rows, Problem* problem)
     return source.Encoded(&bytes, &size, problem) && OpenPictureRows(bytes, size, rows, problem);
 }
 
+// The bands each picture reads ahead of the one compared.
+#if defined(VELLARO_NO_THREADS)
+constexpr int kBandsAhead = 0;
+#else
+constexpr int kBandsAhead = ReadAhead::kBandsAhead + 1;
+#endif
+
 #if defined(VELLARO_NO_THREADS)
 // Where a decoder ends the module, the host reads which input it was
 // reading (DecoderEnd.h): the banded path reads both by turns.
@@ -603,6 +611,10 @@ OwnedResult* RunColorBands(const vd_options& o, const Inputs& in, const MemoryPl
     InputRows leftNamed(leftRows, VD_INPUT_LEFT), rightNamed(rightRows, VD_INPUT_RIGHT);
     leftRows = &leftNamed;
     rightRows = &rightNamed;
+#else
+    ReadAhead leftAhead(leftRows, plan.bandRows), rightAhead(rightRows, plan.bandRows);
+    leftRows = &leftAhead;
+    rightRows = &rightAhead;
 #endif
     ColorResult result;
     if (!CompareColorBands(leftRows, rightRows, in.mask.Given() ? &mask : nullptr, settings, plan.bandRows,
@@ -803,8 +815,8 @@ bool PlanFor(const vd_options& o, const Inputs& in, MemoryPlan* plan)
     outputs.annotatedWhole = outputs.annotated && o.annotated_format != VD_FORMAT_PNG;
     // What a build can address at all, whatever the budget says.
     const uint64_t budget = std::min<uint64_t>(o.max_memory, SIZE_MAX / 2);
-    *plan =
-        PlanMemory(left, right, in.mask.Given() ? &mask : nullptr, outputs, o.rule == VD_RULE_COLOR, budget);
+    *plan = PlanMemory(left, right, in.mask.Given() ? &mask : nullptr, outputs, o.rule == VD_RULE_COLOR,
+                       kBandsAhead, budget);
     return true;
 }
 
