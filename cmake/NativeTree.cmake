@@ -18,7 +18,7 @@ find_package(PNG REQUIRED)
 add_executable(vellaro_diff_tests tests/native/VellaroDiffTest.cpp tests/native/PngCodecTest.cpp
   tests/native/ColorRuleTest.cpp tests/native/BatchTest.cpp tests/native/AntiAliasingTest.cpp
   tests/native/OutputFilesTest.cpp tests/native/LibraryTest.cpp tests/native/BmpReaderTest.cpp
-  tests/native/PictureReadersTest.cpp tests/native/ColorBandsTest.cpp)
+  tests/native/PictureReadersTest.cpp tests/native/ColorBandsTest.cpp tests/native/MemoryPlanTest.cpp)
 target_link_libraries(vellaro_diff_tests PRIVATE vellaro_diff_cli vellaro_testsupport PNG::PNG GTest::gtest_main)
 target_compile_definitions(vellaro_diff_tests PRIVATE VELLARO_DIFF_EXE="$<TARGET_FILE:vellaro-diff>")
 add_dependencies(vellaro_diff_tests vellaro-diff)

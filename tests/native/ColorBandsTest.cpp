@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "tests/native/ColorScene.h"
+#include "vellaro-diff/api/MemoryPlan.h"
+#include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/compare/ColorBands.h"
 #include "vellaro-diff/io/PngReader.h"
 #include "vellaro-diff/io/PngRows.h"
+#include "vellaro-diff/io/PngWriter.h"
+#include "vellaro-diff/io/ReadAhead.h"
 
 namespace {
 
@@ -307,3 +311,163 @@ TEST(ColorBands, AnUnreadableRowNamesItsPicture)
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes a result points at, or none.
+std::string BytesOf(const vd_bytes& b)
+{
+    return b.data != nullptr ? std::string(reinterpret_cast<const char*>(b.data), b.size) : std::string();
+}
+
+}  // namespace
+
+// What a caller of the C interface gets is the same whether the pictures
+// fit the memory budget whole or are compared a band at a time: the JSON
+// and the bytes of each picture drawn, in every form.
+TEST(ColorBands, ACallerGetsTheSameWhateverTheBudget)
+{
+    Canvas maskCanvas(90, 130, Color{255, 255, 255, 255});
+    maskCanvas.Fill(0, 40, 90, 30, Color{0, 0, 0, 255});
+    std::vector<uint8_t> mask;
+    ASSERT_TRUE(EncodePng(PictureOf(maskCanvas), &mask));
+    for (const Scene& scene : kScenes) {
+        Canvas left(scene.width, scene.height, kPage);
+        Canvas right(scene.rightWidth ? scene.rightWidth : scene.width,
+                     scene.rightHeight ? scene.rightHeight : scene.height, kPage);
+        scene.draw(&left, &right);
+        const Picture a = PictureOf(left);
+        const Picture b = PictureOf(right);
+        const vd_rgba l{a.storage.data(), a.width, a.height, 0};
+        const vd_rgba r{b.storage.data(), b.width, b.height, 0};
+        struct Form {
+            const char* name;
+            int diff, annotated, diffMask;
+            bool masked;
+        };
+        const Form forms[] = {{"PNG", VD_FORMAT_PNG, VD_FORMAT_PNG, 0, false},
+                              {"BMP", VD_FORMAT_BMP, VD_FORMAT_BMP, 0, false},
+                              {"undecoded, as a mask", VD_FORMAT_RGBA, VD_FORMAT_NONE, 1, false},
+                              {"PNG, with a mask", VD_FORMAT_PNG, VD_FORMAT_PNG, 0, true}};
+        for (const Form& form : forms) {
+            if (form.masked && (a.width != 90 || a.height != 130)) {
+                continue;  // the mask has the left picture's size
+            }
+            vd_options o;
+            vd_default_options(&o);
+            o.diff_format = form.diff;
+            o.annotated_format = form.annotated;
+            o.diff_mask = form.diffMask;
+            o.capture_diff_lines = o.capture_diff_cols = 1;
+            if (form.masked) {
+                o.mask_data = mask.data();
+                o.mask_size = mask.size();
+            }
+            // The least the banded path needs, and a budget between it and
+            // what the whole path needs.
+            OutputsAsked outputs;
+            outputs.diff = true;
+            outputs.diffWhole = form.diff != VD_FORMAT_PNG;
+            outputs.annotated = form.annotated != VD_FORMAT_NONE;
+            outputs.annotatedWhole = form.annotated == VD_FORMAT_BMP;
+            const InputShape left{a.width, a.height, true, 0}, right{b.width, b.height, true, 0};
+            const InputShape maskShape{90, 130, false, 0};
+            const MemoryPlan plan = PlanMemory(left, right, form.masked ? &maskShape : nullptr, outputs, true,
+                                               ReadAhead::kBandsAhead + 1, UINT64_MAX);
+            const MemoryPlan bands = PlanMemory(left, right, form.masked ? &maskShape : nullptr, outputs,
+                                                true, ReadAhead::kBandsAhead + 1, plan.wholeBytes - 1);
+            ASSERT_TRUE(bands.banded);
+            vd_result* whole = vd_compare_rgba(&l, &r, &o);
+            ASSERT_NE(whole->status, VD_TROUBLE) << whole->problem;
+            o.max_memory = bands.leastBytes - 1;
+            vd_result* refused = vd_compare_rgba(&l, &r, &o);
+            EXPECT_EQ(refused->trouble_kind, VD_TROUBLE_TOO_LARGE);
+            vd_free_result(refused);
+            for (const uint64_t budget : {bands.leastBytes, (bands.leastBytes + plan.wholeBytes) / 2}) {
+                SCOPED_TRACE(std::string(scene.name) + ", " + form.name + ", " + std::to_string(budget) +
+                             " bytes");
+                o.max_memory = budget;
+                vd_result* banded = vd_compare_rgba(&l, &r, &o);
+                ASSERT_NE(banded->status, VD_TROUBLE) << banded->problem;
+                EXPECT_EQ(std::string(banded->json), std::string(whole->json));
+                EXPECT_TRUE(BytesOf(banded->diff) == BytesOf(whole->diff));
+                EXPECT_TRUE(BytesOf(banded->annotated) == BytesOf(whole->annotated));
+                EXPECT_EQ(banded->diff_width, whole->diff_width);
+                EXPECT_EQ(banded->diff_height, whole->diff_height);
+                vd_free_result(banded);
+            }
+            vd_free_result(whole);
+        }
+    }
+}
+
+// Beyond the budget: the game's rule, which holds its pictures whole, and a
+// budget too small for a band are too large; a budget of nothing is no
+// budget at all.
+TEST(ColorBands, WhatCannotFitTheBudgetIsTooLarge)
+{
+    const Picture a = PictureOf(Canvas(200, 100, kPage));
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePng(a, &png));
+    struct Case {
+        const char* name;
+        int rule;
+        uint64_t budget;
+        int kind;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"the game's rule", VD_RULE_ASSISTANT, 100000, VD_TROUBLE_TOO_LARGE,
+         "the pictures need at least 160000 bytes of memory, more than the budget of 100000 bytes"},
+        {"a band", VD_RULE_COLOR, 1000, VD_TROUBLE_TOO_LARGE, "more than the budget of 1000 bytes"},
+        {"no budget", VD_RULE_COLOR, 0, VD_TROUBLE_BAD_ARGUMENT, "the memory budget is no bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vd_options o;
+        vd_default_options(&o);
+        o.rule = c.rule;
+        o.max_memory = c.budget;
+        vd_result* r = vd_compare_memory(png.data(), png.size(), png.data(), png.size(), &o);
+        EXPECT_EQ(r->status, VD_TROUBLE);
+        EXPECT_EQ(r->trouble_kind, c.kind);
+        EXPECT_NE(std::string(r->problem).find(c.says), std::string::npos) << r->problem;
+        vd_free_result(r);
+    }
+}
+
+// Rows read ahead on a thread of their own come in order, in any sizes
+// asked for; a source that fails is trouble where it fails, and a reader
+// let go before the end stops its thread.
+TEST(ColorBands, RowsReadAheadComeInOrderAndStopWhereTheSourceFails)
+{
+    const Picture a = PictureOf(Canvas(13, 101, kPage));
+    Picture numbered = NewPicture(13, 101);
+    for (int32_t y = 0; y < numbered.height; ++y) {
+        std::fill(numbered.Row(y), numbered.Row(y) + numbered.stride, static_cast<uint8_t>(y));
+    }
+    for (const int32_t bandRows : {1, 4, 50, 200}) {
+        SCOPED_TRACE("bands of " + std::to_string(bandRows));
+        PictureRows source(numbered);
+        ReadAhead ahead(&source, bandRows);
+        std::vector<uint8_t> rows(numbered.storage.size());
+        Problem problem;
+        int32_t y = 0;
+        for (const int32_t count : {3, 1, 7, 40, 50}) {
+            ASSERT_TRUE(
+                ahead.ReadRows(count, rows.data() + static_cast<size_t>(y) * numbered.stride, &problem));
+            y += count;
+        }
+        EXPECT_FALSE(ahead.ReadRows(1, rows.data(), &problem));  // past the end
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), numbered.storage.begin()));
+
+        PictureRows failing(numbered, 60);
+        ReadAhead broken(&failing, bandRows);
+        EXPECT_EQ(broken.ReadRows(50, rows.data(), &problem), bandRows <= 50);
+        EXPECT_FALSE(broken.ReadRows(51, rows.data(), &problem));
+        EXPECT_EQ(problem.text, "truncated at row 60");
+
+        PictureRows early(a);
+        ReadAhead letGo(&early, bandRows);  // ends here, its thread mid-picture
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "vellaro-diff/io/PngFilters.h"
 #include "vellaro-diff/io/PngReader.h"
 #include "vellaro-diff/io/PngRows.h"
+#include "vellaro-diff/io/PngStreamWriter.h"
 #include "vellaro-diff/io/PngWriter.h"
 
 namespace {
@@ -226,6 +228,55 @@ TEST(PngCodec, LargePicturesAreDeflatedInPiecesTheSameOnAnyThreads)
             ASSERT_EQ(read.At(x, y)[0], rows[static_cast<size_t>(y) * (width + 1) + 1 + x]) << x << "," << y;
         }
     }
+
+    // Written a band of rows at a time, in bands that end inside a deflate
+    // piece, on one, at a row's end or never: the same file. With a small
+    // limit on a chunk's data, the data goes on in many IDAT chunks and
+    // reads back the same.
+    const PngLayout layout{width, height, kIndexed, palette, 256, -1};
+    const size_t rowBytes = static_cast<size_t>(width) + 1;
+    for (const size_t band :
+         {size_t{1}, size_t{7}, size_t{32767}, 3 * rowBytes, size_t{100000}, rows.size()}) {
+        for (const uint32_t chunkLimit : {kPngMaxLength, 1000u}) {
+            SCOPED_TRACE("bands of " + std::to_string(band) + " bytes, chunks of at most " +
+                         std::to_string(chunkLimit));
+            std::vector<uint8_t> streamed;
+            PngStreamWriter writer(&streamed, chunkLimit);
+            ASSERT_TRUE(writer.Begin(layout));
+            for (size_t at = 0; at < rows.size(); at += band) {
+                ASSERT_TRUE(writer.Add(rows.data() + at, std::min(band, rows.size() - at), 2));
+            }
+            ASSERT_TRUE(writer.Finish());
+            if (chunkLimit == kPngMaxLength) {
+                EXPECT_TRUE(streamed == one);
+                continue;
+            }
+            size_t idats = 0;
+            for (size_t at = 8; at + 8 <= streamed.size();) {
+                const size_t length = (size_t{streamed[at]} << 24) | (size_t{streamed[at + 1]} << 16) |
+                                      (size_t{streamed[at + 2]} << 8) | streamed[at + 3];
+                EXPECT_LE(length, chunkLimit);
+                idats += std::string(streamed.begin() + at + 4, streamed.begin() + at + 8) == "IDAT";
+                at += 12 + length;
+            }
+            EXPECT_GT(idats, 1u);
+            Rgba again;
+            ASSERT_TRUE(pngkinds::Decode(streamed, &again));
+            EXPECT_TRUE(again.pixels == read.pixels);
+        }
+    }
+    // Rows short of the picture, or beyond it, are no file.
+    std::vector<uint8_t> shortFile;
+    PngStreamWriter shortWriter(&shortFile);
+    ASSERT_TRUE(shortWriter.Begin(layout));
+    ASSERT_TRUE(shortWriter.Add(rows.data(), rows.size() - rowBytes));
+    EXPECT_FALSE(shortWriter.Finish());
+    std::vector<uint8_t> longFile;
+    PngStreamWriter longWriter(&longFile);
+    ASSERT_TRUE(longWriter.Begin(layout));
+    ASSERT_TRUE(longWriter.Add(rows.data(), rows.size()));
+    EXPECT_FALSE(longWriter.Add(rows.data(), 1));
+    EXPECT_FALSE(longWriter.Finish());
 }
 
 // ---- broken files -------------------------------------------------------------------
