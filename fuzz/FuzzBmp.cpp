@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSizes.h"
 #include "vellaro-diff/compare/AssistantRule.h"
 #include "vellaro-diff/compare/JsonReport.h"
 #include "vellaro-diff/io/BmpReader.h"
@@ -12,6 +13,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Run-length data may make 256 pixels a byte: as large as a game window.
+    if (!ClaimsSmallPicture(data, size, 4096)) {
+        return 0;
+    }
     Picture capture;
     Problem problem;
     if (!DecodeBmp(data, size, &capture, &problem)) {
@@ -20,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
+    SizeAsPeeked(data, size, capture);
     InputTrouble trouble;
     if (!CaptureFits(capture, &trouble)) {
         if (trouble.problem.empty()) {

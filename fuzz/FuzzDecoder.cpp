@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSettings.h"
+#include "fuzz/FuzzSizes.h"
 #include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/compare/ColorRule.h"
 #include "vellaro-diff/io/PictureFile.h"
@@ -38,60 +39,6 @@
 #endif
 
 namespace {
-
-constexpr uint32_t kLargestSide = 1024;
-
-// Sides the file claims, where they can be told cheaply: a large picture
-// whose data can make it is slow to decode and tells the fuzzer nothing.
-bool ClaimsSmallPicture(const uint8_t* data, size_t size)
-{
-#if defined(VELLARO_FUZZ_JPEG)
-    // The first start-of-frame marker's height and width.
-    for (size_t at = 2; at + 9 < size;) {
-        if (data[at] != 0xFF) {
-            return true;  // not a marker: the reader says what is wrong
-        }
-        const uint8_t marker = data[at + 1];
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            const uint32_t height = uint32_t{data[at + 5]} << 8 | data[at + 6];
-            const uint32_t width = uint32_t{data[at + 7]} << 8 | data[at + 8];
-            return width <= kLargestSide && height <= kLargestSide;
-        }
-        at += 2 + (size_t{data[at + 2]} << 8 | data[at + 3]);
-    }
-    return true;
-#elif defined(VELLARO_FUZZ_WEBP)
-    int width = 0, height = 0;
-    return !WebPGetInfo(data, size, &width, &height) ||
-           (static_cast<uint32_t>(width) <= kLargestSide && static_cast<uint32_t>(height) <= kLargestSide);
-#else
-    // The first directory's width and height, little- or big-endian, in
-    // short or long values.
-    if (size < 8) {
-        return true;
-    }
-    const bool little = data[0] == 'I';
-    auto read = [&](size_t at, int bytes) -> uint32_t {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const uint8_t b = at + i < size ? data[at + i] : 0;
-            v = little ? v | uint32_t{b} << (8 * i) : v << 8 | b;
-        }
-        return v;
-    };
-    const uint32_t directory = read(4, 4);
-    const uint32_t entries = read(directory, 2);
-    for (uint32_t i = 0; i < entries && directory + 2 + 12 * i + 12 <= size; ++i) {
-        const size_t entry = directory + 2 + 12 * i;
-        const uint32_t tag = read(entry, 2);
-        const uint32_t value = read(entry + 8, read(entry + 2, 2) == 3 ? 2 : 4);
-        if ((tag == 256 || tag == 257) && value > kLargestSide) {
-            return false;
-        }
-    }
-    return true;
-#endif
-}
 
 #if defined(ROWS)
 // Read three rows at a time, the file is read or refused as it is whole,
@@ -158,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (picture.width < 1 || picture.height < 1 || picture.storage.size() < picture.stride * picture.height) {
         __builtin_trap();
     }
+    SizeAsPeeked(data, size, picture);
     if (LOOKS_LIKE(data, size) &&
         std::memcmp(picture.storage.data(), fromFile.storage.data(), picture.storage.size()) != 0) {
         __builtin_trap();

@@ -11,6 +11,7 @@
 
 #include "tests/native/PngKinds.h"
 #include "fuzz/FuzzSettings.h"
+#include "fuzz/FuzzSizes.h"
 #include "vellaro-diff/api/vellaro_diff.h"
 #include "vellaro-diff/compare/AssistantRule.h"
 #include "vellaro-diff/compare/ColorRule.h"
@@ -20,20 +21,6 @@
 #include "vellaro-diff/io/PngWriter.h"
 
 namespace {
-
-// Sides the header claims: a large picture whose data can hold it is slow
-// to decode and tells the fuzzer nothing.
-bool ClaimsSmallPicture(const uint8_t* data, size_t size)
-{
-    if (size < 24) {
-        return true;
-    }
-    auto side = [&](size_t at) {
-        return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) | (uint32_t{data[at + 2]} << 8) |
-               data[at + 3];
-    };
-    return side(16) <= 1024 && side(20) <= 1024;
-}
 
 // What libpng reads, if it reads the file, equals our picture.
 void SameAsLibpng(const std::vector<uint8_t>& file, const Picture& picture)
@@ -98,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!read) {
         return 0;
     }
+    SizeAsPeeked(data, size, picture);
     SameAsLibpng(file, picture);
     if (pngkinds::FromPicture(fromFile).pixels != pngkinds::FromPicture(picture).pixels) {
         __builtin_trap();

@@ -367,7 +367,8 @@ TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
     std::vector<uint8_t> truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
     std::vector<uint8_t> overLimit;
     ASSERT_TRUE(EncodePng(Plain(kMaxPictureSide + 1, 1, 0), &overLimit));
-    // A BMP header of 10000 x 10000 pixels over no pixel data at all.
+    // A BMP header of 10000 x 10000 pixels over no pixel data at all: a file
+    // that cannot hold its picture.
     std::vector<uint8_t> hugeBmp = EncodeBmp(Plain(1, 1, 0));
     hugeBmp.resize(54);
     hugeBmp[18] = hugeBmp[22] = 0x10;
@@ -385,7 +386,7 @@ TEST_F(VellaroDiff, TroubleWithAPairWritesNothing)
         {"truncated.png", truncated, "unreadable PNG", "unreadable"},
         {"zero.bmp", zeroWide, "absurd", "unreadable"},
         {"wide.png", overLimit, "too large", "too-large"},
-        {"huge.bmp", hugeBmp, "too large", "too-large"},
+        {"huge.bmp", hugeBmp, "truncated pixel data", "unreadable"},
         {"text.png", {'n', 'o', 'p', 'e'}, "not a PNG, JPEG, WebP, TIFF or BMP", "unreadable"},
     };
     const std::string leftPath = Save("left.png", left);

@@ -10,9 +10,10 @@
 
 namespace {
 
-// No request holds a picture beyond what the largest RGBA picture's file
-// can be (with room for chunks), nor more than a few thousand arguments.
-constexpr uint32_t kLargestBlock = uint32_t{VD_MAX_SIDE} * VD_MAX_SIDE * 4 + (176u << 20);
+// A block is an argument or a picture's file of any size its 32-bit length
+// can give: how much memory a comparison of the files may take is its
+// memory budget's to say (--max-memory). No request holds more than a few
+// thousand arguments.
 constexpr uint32_t kMostItems = 4096;
 
 bool ReadNumber(FILE* in, uint32_t* value)
@@ -28,7 +29,7 @@ bool ReadNumber(FILE* in, uint32_t* value)
 bool ReadBlock(FILE* in, std::string* block)
 {
     uint32_t size = 0;
-    if (!ReadNumber(in, &size) || size > kLargestBlock) {
+    if (!ReadNumber(in, &size) || size > block->max_size()) {
         return false;
     }
     block->resize(size);

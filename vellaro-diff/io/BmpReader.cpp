@@ -227,18 +227,15 @@ void ReadPalette(const uint8_t* file, size_t size, BmpLayout* bmp)
     }
 }
 
-// The picture's memory against the limits, and against what the pixel data
-// can make: every stored row whole, and no run-length data that claims more
-// than 256 pixels a byte (its runs make 127 at most; skips and an early end
-// are for a few rows, not a bomb of a picture).
+// The picture's size against what the pixel data can make: every stored
+// row whole, and no run-length data that claims more than 256 pixels a byte
+// (its runs make 127 at most; skips and an early end are for a few rows,
+// not a bomb of a picture). How large a picture may be beyond that is the
+// comparison's memory budget's to say.
 bool CheckSizes(size_t size, const BmpLayout& bmp, Problem* problem)
 {
     const uint64_t stride = BmpRowStride(bmp.width, bmp.bits);
     const uint64_t rows = static_cast<uint64_t>(bmp.height);
-    if (stride * rows > kMaxBmpPixelBytes) {
-        return problem->Say(TroubleKind::kTooLarge, "picture too large (" + SizeText(bmp.width, bmp.height) +
-                                                        ", a BMP holds at most 256 MB)");
-    }
     if (bmp.offset < kFileHeaderSize + bmp.infoSize || bmp.offset > size) {
         return Fail(problem, "truncated pixel data");
     }

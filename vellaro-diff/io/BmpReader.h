@@ -12,9 +12,6 @@
 #include "vellaro-diff/io/Picture.h"
 #include "vellaro-diff/io/Problem.h"
 
-// The largest pixel block a BMP may hold here, stored without compression.
-constexpr uint64_t kMaxBmpPixelBytes = 256ull * 1024 * 1024;
-
 // Bytes of one stored row: whole pixels padded to four bytes.
 inline uint64_t BmpRowStride(int64_t width, int bits)
 {
@@ -26,6 +23,6 @@ bool LooksLikeBmp(const uint8_t* data, size_t size);
 
 // Decodes a BMP. On failure returns false, says why in `problem` (one short
 // phrase) and leaves `picture` unchanged. The size is checked against the
-// limits and against what the file's bytes can hold before the picture's
-// memory is taken.
+// side limit and against what the file's bytes can hold before the
+// picture's memory is taken.
 bool DecodeBmp(const uint8_t* data, size_t size, Picture* picture, Problem* problem);

@@ -9,6 +9,7 @@
 #include <webp/decode.h>
 
 #include "vellaro-diff/io/JpegReader.h"
+#include "vellaro-diff/io/TiffFile.h"
 #include "vellaro-diff/io/TiffReader.h"
 #include "vellaro-diff/io/WebpReader.h"
 #endif
@@ -56,8 +57,9 @@ bool JpegSize(const uint8_t* data, size_t size, int64_t* width, int64_t* height,
     }
     size_t at = 2;
     while (at + 4 <= size) {
-        if (data[at] != 0xFF) {
-            return false;
+        if (data[at] != 0xFF) {  // bytes between segments, which libjpeg skips too
+            ++at;
+            continue;
         }
         const uint8_t marker = data[at + 1];
         if (marker == 0xFF) {  // fill
@@ -98,39 +100,21 @@ bool WebpSize(const uint8_t* data, size_t size, int64_t* width, int64_t* height)
     return true;
 }
 
-// The first directory's ImageWidth and ImageLength (classic TIFF).
+// The first page's size as libtiff reads its directory (the whole file's
+// bytes are needed: a directory may follow the pixels).
 bool TiffSize(const uint8_t* data, size_t size, int64_t* width, int64_t* height)
 {
-    if (size < 8 || !LooksLikeTiff(data, size)) {
+    if (!LooksLikeTiff(data, size)) {
         return false;
     }
-    const bool big = data[0] == 'M';
-    const auto u16 = [&](size_t at) { return big ? ReadU16BE(data + at) : ReadU16LE(data + at); };
-    const auto u32 = [&](size_t at) { return big ? ReadU32BE(data + at) : ReadU32LE(data + at); };
-    if (u16(2) != 42) {
+    TiffFile file(data, size);
+    Problem problem;
+    if (!file.Open(&problem)) {
         return false;
     }
-    const uint64_t directory = u32(4);
-    if (directory + 2 > size) {
-        return false;
-    }
-    const uint64_t entries = u16(static_cast<size_t>(directory));
-    bool haveWidth = false, haveHeight = false;
-    for (uint64_t i = 0; i < entries; ++i) {
-        const uint64_t at = directory + 2 + 12 * i;
-        if (at + 12 > size) {
-            return false;
-        }
-        const size_t e = static_cast<size_t>(at);
-        const uint16_t tag = u16(e), type = u16(e + 2);
-        if ((tag != 256 && tag != 257) || u32(e + 4) != 1 || (type != 3 && type != 4)) {
-            continue;
-        }
-        const int64_t value = type == 3 ? u16(e + 8) : u32(e + 8);
-        (tag == 256 ? *width : *height) = value;
-        (tag == 256 ? haveWidth : haveHeight) = true;
-    }
-    return haveWidth && haveHeight;
+    *width = file.Width();
+    *height = file.Height();
+    return true;
 }
 #endif
 

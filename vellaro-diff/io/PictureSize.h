@@ -8,8 +8,9 @@
 
 // The size the header at the start of `data` gives (PNG, JPEG, WebP, TIFF
 // or BMP). False when these bytes do not tell: a kind not read here, or a
-// header that lies beyond them or is broken. Nothing is checked beyond
-// what finding the size takes: the readers do that. `progressive`, where
+// header that lies beyond them or is broken. Little is checked beyond what
+// finding the size takes (a TIFF's directory is read and checked by
+// libtiff): the readers do that. What a reader reads has this size. `progressive`, where
 // given, tells a progressive JPEG, whose decoder holds the whole picture's
 // coefficients however it is read.
 bool PeekPictureSize(const uint8_t* data, size_t size, int64_t* width, int64_t* height,
