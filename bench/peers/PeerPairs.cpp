@@ -12,9 +12,12 @@
 //   vellaro_pairs decode A B  decodes two pictures one after the other, as the
 //                             colour rule reads them, and nothing else
 //   vellaro_pairs decode-together A B   the same, each on a thread of its own
+//   vellaro_pairs lengthen IN OUT ROWS   OUT: IN's rows over and over, ROWS of
+//                             them (a page longer than a browser renders at once)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -25,6 +28,7 @@
 #include "practice/PracticeScene.h"
 #include "vellaro-diff/io/BmpWriter.h"
 #include "vellaro-diff/io/PictureFile.h"
+#include "vellaro-diff/io/PngStreamWriter.h"
 #include "vellaro-diff/io/PngWriter.h"
 
 namespace {
@@ -224,6 +228,37 @@ bool Decode(const char* path)
     return true;
 }
 
+// IN's rows from the top again and again, `rows` of them, written as they
+// are made (RGB, no row filters).
+bool Lengthen(const char* in, const char* out, int32_t rows)
+{
+    Picture page;
+    Problem problem;
+    if (rows < 1 || !LoadPicture(in, &page, &problem)) {
+        std::fprintf(stderr, "vellaro_pairs: %s: %s\n", in, problem.text.c_str());
+        return false;
+    }
+    std::vector<uint8_t> file;
+    PngStreamWriter writer(&file);
+    PngLayout layout;
+    layout.width = page.width;
+    layout.height = rows;
+    std::vector<uint8_t> row(1 + 3 * static_cast<size_t>(page.width), 0);
+    if (!writer.Begin(layout)) {
+        return false;
+    }
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* pixel = page.Row(y % page.height);
+        for (int32_t x = 0; x < page.width; ++x, pixel += 4) {
+            std::memcpy(&row[1 + 3 * static_cast<size_t>(x)], pixel, 3);
+        }
+        if (!writer.Add(row.data(), row.size())) {
+            return false;
+        }
+    }
+    return writer.Finish() && WriteFileBytes(out, file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -251,7 +286,12 @@ int main(int argc, char** argv)
         other.join();
         return left && right ? 0 : 1;
     }
-    std::fputs("usage: vellaro_pairs write DIR [NAME...] | vellaro_pairs decode|decode-together A B\n",
-               stderr);
+    if (argc == 5 && std::strcmp(argv[1], "lengthen") == 0) {
+        return Lengthen(argv[2], argv[3], std::atoi(argv[4])) ? 0 : 1;
+    }
+    std::fputs(
+        "usage: vellaro_pairs write DIR [NAME...] | vellaro_pairs decode|decode-together A B |"
+        " vellaro_pairs lengthen IN OUT ROWS\n",
+        stderr);
     return 2;
 }

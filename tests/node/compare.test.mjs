@@ -176,6 +176,13 @@ const CASES = [
     check: () => assert.deepEqual(read(out('d11.png')), results.native.get('two PNG files').picture),
   },
   {
+    name: 'a memory budget below the whole pictures: the same, a few rows at a time',
+    args: () => [f.base, f.changed, out('d14.png'), { maxMemory: 20000, captureDiffLines: true }],
+    expect: { match: false, reason: 'pixel-diff', diffCount: 36, diffLines: [40, 41, 42, 43, 44, 45] },
+    region: { kind: 'changed', left: 60, top: 40, right: 65, bottom: 45, pixels: 36 },
+    check: () => assert.deepEqual(read(out('d14.png')), results.native.get('two PNG files').picture),
+  },
+  {
     name: 'a missing picture to compare',
     args: () => [f.base, f.missing, out('d8.png')],
     exact: { match: false, reason: 'file-not-exists', file: f.missing },
@@ -287,6 +294,15 @@ for (const engine of engines) {
       });
     });
 
+    test('a memory budget too small even for a few rows rejects as too large', async () => {
+      await assert.rejects(compare(f.base, f.changed, out('d15.png'), { maxMemory: 1000 }), (e) => {
+        assert.match(e.message, /^vellaro-diff: the pictures need at least \d+ bytes of memory, more than the budget of 1000 bytes$/);
+        assert.equal(e.kind, 'too-large');
+        return true;
+      });
+      assert.equal(existsSync(out('d15.png')), false);
+    });
+
     test('a mask of another size rejects as a bad argument', async () => {
       await assert.rejects(compare(f.base, f.changed, { mask: f.wider }), {
         message: `vellaro-diff: ${f.wider}: mask size 140 x 90 differs from the left picture's 120 x 90`,
@@ -342,6 +358,7 @@ describe('bad arguments reject, naming the argument', () => {
     ],
     [() => [f.base, f.changed, { gap: 1001 }], 'options.gap must be a whole number from 0 to 1000'],
     [() => [f.base, f.changed, { minPixels: 1.5 }], 'options.minPixels must be a whole number'],
+    [() => [f.base, f.changed, { maxMemory: 0 }], 'options.maxMemory must be a whole number from 1'],
     // The game's rule is the command's and the C interface's, not the package's.
     [() => [f.base, f.changed, { rule: 'assistant' }], 'options.rule is not an option of vellaro-diff'],
     [() => [f.base, f.changed, { diffColor: 'red' }], "options.diffColor must be a colour '#rrggbb'"],

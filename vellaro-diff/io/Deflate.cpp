@@ -131,7 +131,11 @@ void AppendPieces(const uint8_t* in, size_t size, bool ends, int threads, std::v
     for (const std::vector<uint8_t>& piece : done) {
         total += piece.size();
     }
-    out->reserve(total);
+    // Exactly what a whole picture's data takes; a stream that grows a band
+    // at a time grows as a vector does, not by every band's bytes.
+    if (total > out->capacity()) {
+        out->reserve(std::max(total, 2 * out->capacity()));
+    }
     for (std::vector<uint8_t>& piece : done) {
         AppendBytes(out, piece.data(), piece.size());
         std::vector<uint8_t>().swap(piece);
