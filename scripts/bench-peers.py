@@ -14,6 +14,12 @@ Then the 4K pair as JPEG and as WebP (Debian's cjpeg at quality 90 and
 cwebp at 80, from the PNGs), decoded and compared by vellaro-diff and by
 odiff, with the same rule on both sides (anti-aliased pixels counted).
 
+Then pages taller than the memory budget lets be held whole: the tall page
+compared whole and a band of rows at a time (--max-memory 64M), and the
+tall page lengthened to 3446 x 60,000 (its rows over and over), against
+odiff and blazediff, anti-aliased pixels counted by all: time, peak, and
+what the peers do where they cannot.
+
 Then the WebAssembly build against the native library, one comparison of
 the 4K pair through the C interface (bench/peers/ComparePair.c), as whole
 processes (node and the module) and in a process that has compared before.
@@ -36,6 +42,11 @@ LARGE = ("hd", "4k", "photos", "tall")
 # The whole run against decoding both pictures at once, as the tool does.
 DECODE_GOAL = 1.5
 WASM_GOAL = 3.0
+# A page compared a band at a time against the same page whole: time, and
+# the share of odiff's peak.
+BANDED_TIME_GOAL = 1.5
+BANDED_PEAK_SHARE = 0.25
+LONG_ROWS = 60000
 # The like-for-like pairs: (ours, peer).
 MATCHES = [("vellaro-diff", "odiff --antialiasing"), ("vellaro-diff --include-aa", "odiff")]
 
@@ -108,6 +119,10 @@ def commands(native, peers, work, size):
     if os.path.exists(odiff):
         tools["odiff"] = [odiff, left, right, f"{out}-odiff.png"]
         tools["odiff --antialiasing"] = [odiff, left, right, f"{out}-odiff-aa.png", "--antialiasing"]
+    blazediff = blazediff_program(peers)
+    if blazediff:
+        tools["blazediff"] = [blazediff, left, right, f"{out}-blazediff.png"]
+        tools["blazediff -a"] = [blazediff, left, right, f"{out}-blazediff-aa.png", "-a"]
     pixelmatch = os.path.join(peers, "node_modules", "pixelmatch", "bin", "pixelmatch")
     node = shutil.which("node")
     if os.path.exists(pixelmatch) and node:
@@ -116,6 +131,11 @@ def commands(native, peers, work, size):
     if compare:
         tools["ImageMagick compare"] = [compare, "-metric", "AE", left, right, f"{out}-magick.png"]
     return tools
+
+
+def blazediff_program(peers):
+    program = os.path.join(peers, "node_modules", "@blazediff", "bin-linux-x64", "blazediff")
+    return program if os.path.exists(program) else None
 
 
 def measure(timer, work, tools, runs):
@@ -178,6 +198,7 @@ def main():
         if size in LARGE:
             (met if together <= DECODE_GOAL else failures).append(line)
     format_rows(native, peers, work, runs, floor, met, failures)
+    page_rows(native, peers, work, runs, met, failures)
     wasm = sys.argv[5] if len(sys.argv) > 5 else ""
     if wasm:
         wasm_rows(native, wasm, work, runs, met, failures)
@@ -220,6 +241,63 @@ def format_rows(native, peers, work, runs, floor, met, failures):
         line = (f"4k.{kind}: {peer[0] / ours[0]:.2f}x odiff's speed, peak {ours[1]:.1f} MB against its "
                 f"{peer[1]:.1f} MB")
         (met if peer[0] > ours[0] and (ours[1] < peer[1] or ours[1] <= floor + 0.05) else failures).append(line)
+
+
+def outcome(argv):
+    """What a tool says of a pair: its exit status and the pixels it counts (or its last words)."""
+    run = subprocess.run(argv, capture_output=True, text=True)
+    text = run.stdout + run.stderr
+    found = re.search(r'# (\d+) of \d+ pixels differ|Found (\d+) different pixels|"diffCount":(\d+)', text)
+    if found:
+        return run.returncode, int(next(g for g in found.groups() if g is not None))
+    words = text.strip().splitlines()
+    return run.returncode, words[-1][:100] if words else ""
+
+
+def page_rows(native, peers, work, runs, met, failures):
+    """The tall page whole and in bands, and a page of LONG_ROWS rows, against the peers."""
+    odiff = os.path.join(peers, "node_modules", "@odiff", "linux-x64", "odiff")
+    blazediff = blazediff_program(peers)
+    diff = os.path.join(native, "vellaro-diff")
+    for side in ("left", "right"):
+        subprocess.run([os.path.join(native, "vellaro_pairs"), "lengthen", os.path.join(work, f"tall-{side}.png"),
+                        os.path.join(work, f"long-{side}.png"), str(LONG_ROWS)], check=True)
+    pages = {"tall": "3446 x 10728", "long": f"3446 x {LONG_ROWS}, the tall page's rows over and over"}
+    medians, ours = {}, {}
+    print(f"\npages beyond the budget, anti-aliased pixels counted by all (the long page: medians of 3 runs)")
+    print(f"{'page':6} {'tool':44} {'median':>10} {'x whole':>8} {'peak memory':>12}  status, count")
+    for page, what in pages.items():
+        left, right = (os.path.join(work, f"{page}-{side}.png") for side in ("left", "right"))
+        out = os.path.join(work, f"out-{page}")
+        tools = {"vellaro-diff --include-aa": [diff, left, right, "--include-aa", "--diff", f"{out}-vellaro.png"]}
+        if page == "tall":
+            tools["vellaro-diff --include-aa --max-memory 64M"] = tools["vellaro-diff --include-aa"] + [
+                "--max-memory", "64M"]
+        if os.path.exists(odiff):
+            tools["odiff"] = [odiff, left, right, f"{out}-odiff.png"]
+        if blazediff:
+            tools["blazediff"] = [blazediff, left, right, f"{out}-blazediff.png"]
+        said = {name: outcome(argv) for name, argv in tools.items()}
+        timed = measure(os.path.join(native, "process_timer"), work, tools, runs if page == "tall" else 3)
+        base = timed["vellaro-diff --include-aa"][0]
+        for name, (ms, mb) in timed.items():
+            print(f"{page:6} {name:44} {ms:7.1f} ms {ms / base:7.2f}x {mb:8.1f} MB  {said[name][0]}, {said[name][1]}")
+            medians[(page, name)] = (ms, mb)
+        print(f"       ({what})")
+        ours[page] = said["vellaro-diff --include-aa"]
+        if ours[page][0] != 1 or any(s[0] == 1 and s[1] != ours[page][1] for s in said.values()):
+            failures.append(f"{page}: vellaro-diff did not find the peers' count: {said}")
+    whole = medians[("tall", "vellaro-diff --include-aa")]
+    banded = medians[("tall", "vellaro-diff --include-aa --max-memory 64M")]
+    (met if banded[0] <= BANDED_TIME_GOAL * whole[0] else failures).append(
+        f"tall: in bands within {BANDED_TIME_GOAL}x of whole ({banded[0] / whole[0]:.2f}x)")
+    if ("tall", "odiff") in medians:
+        peak = medians[("tall", "odiff")][1]
+        (met if banded[1] < BANDED_PEAK_SHARE * peak else failures).append(
+            f"tall: in bands, peak {banded[1]:.1f} MB, below {BANDED_PEAK_SHARE} of odiff's {peak:.1f} MB")
+    (met if ours["long"][0] == 1 else failures).append(
+        f"long: 3446 x {LONG_ROWS} compared within the default budget, peak "
+        f"{medians[('long', 'vellaro-diff --include-aa')][1]:.1f} MB")
 
 
 def wasm_rows(native, wasm, work, runs, met, failures):
