@@ -570,32 +570,65 @@ bool AnnotateInBands(OwnedResult* r, const vd_options& o, const Source& source, 
     return writer.Finish() && Keep(r, &r->annotated, std::move(bytes));
 }
 
+// The two pictures read a band at a time, and the mask, whole.
+struct BandInputs {
+    PictureRows left, right;
+    Picture mask;
+
+    // False with the trouble in the result.
+    bool Open(const Inputs& in, OwnedResult* r)
+    {
+        Problem problem;
+        if (!OpenRows(in.left, &left, &problem)) {
+            Trouble(r, VD_INPUT_LEFT, problem);
+            return false;
+        }
+        if (!OpenRows(in.right, &right, &problem)) {
+            Trouble(r, VD_INPUT_RIGHT, problem);
+            return false;
+        }
+        if (in.mask.Given() && !in.mask.Load(&mask, &problem)) {
+            Trouble(r, VD_INPUT_MASK, problem);
+            return false;
+        }
+        return true;
+    }
+};
+
+// The difference picture drawn in bands, in the form asked for.
+bool KeepBandedDiff(OwnedResult* r, const vd_options& o, DiffBands* diff, std::vector<uint8_t>* png,
+                    int threads)
+{
+    if (!diff->Finish()) {
+        return false;
+    }
+    if (o.diff_format != VD_FORMAT_PNG) {
+        return KeepDiff(r, o, diff->Whole(), threads);
+    }
+    r->diff_width = diff->Whole().width;
+    r->diff_height = diff->Whole().height;
+    return Keep(r, &r->diff, std::move(*png));
+}
+
 // The colour rule a band of rows at a time, for pictures larger than the
 // memory budget lets be held whole.
 OwnedResult* RunColorBands(const vd_options& o, const Inputs& in, const MemoryPlan& plan, int threads,
                            OwnedResult* r)
 {
-    PictureRows left, right;
-    Picture mask;
-    Problem problem;
-    if (!OpenRows(in.left, &left, &problem)) {
-        return Trouble(r, VD_INPUT_LEFT, problem);
+    BandInputs inputs;
+    if (!inputs.Open(in, r)) {
+        return r;
     }
-    if (!OpenRows(in.right, &right, &problem)) {
-        return Trouble(r, VD_INPUT_RIGHT, problem);
-    }
-    if (in.mask.Given() && !in.mask.Load(&mask, &problem)) {
-        return Trouble(r, VD_INPUT_MASK, problem);
-    }
-    const Picture leftShape = Shape(*left.rows, left.pages);
-    const Picture rightShape = Shape(*right.rows, right.pages);
+    const Picture leftShape = Shape(*inputs.left.rows, inputs.left.pages);
+    const Picture rightShape = Shape(*inputs.right.rows, inputs.right.pages);
     Loaded shapes;
     shapes.left = leftShape;
     shapes.right = rightShape;
     NoteSizes(r, shapes);
     const ColorSettings settings = ColorSettingsOf(o);
+    const Picture* mask = in.mask.Given() ? &inputs.mask : nullptr;
     InputTrouble trouble;
-    if (!ColorInputsFit(leftShape, rightShape, in.mask.Given() ? &mask : nullptr, settings, &trouble)) {
+    if (!ColorInputsFit(leftShape, rightShape, mask, settings, &trouble)) {
         return Trouble(r, InputCode(trouble.input), trouble.problem);
     }
     const PictureSizes sizes{leftShape.width, leftShape.height, rightShape.width, rightShape.height};
@@ -605,37 +638,23 @@ OwnedResult* RunColorBands(const vd_options& o, const Inputs& in, const MemoryPl
         diff.reset(
             new DiffBands(sizes, DiffLookOf(o), o.diff_format == VD_FORMAT_PNG ? &png : nullptr, threads));
     }
-    RowSource* leftRows = left.rows.get();
-    RowSource* rightRows = right.rows.get();
 #if defined(VELLARO_NO_THREADS)
-    InputRows leftNamed(leftRows, VD_INPUT_LEFT), rightNamed(rightRows, VD_INPUT_RIGHT);
-    leftRows = &leftNamed;
-    rightRows = &rightNamed;
+    InputRows leftRows(inputs.left.rows.get(), VD_INPUT_LEFT),
+        rightRows(inputs.right.rows.get(), VD_INPUT_RIGHT);
 #else
-    ReadAhead leftAhead(leftRows, plan.bandRows), rightAhead(rightRows, plan.bandRows);
-    leftRows = &leftAhead;
-    rightRows = &rightAhead;
+    ReadAhead leftRows(inputs.left.rows.get(), plan.bandRows),
+        rightRows(inputs.right.rows.get(), plan.bandRows);
 #endif
     ColorResult result;
-    if (!CompareColorBands(leftRows, rightRows, in.mask.Given() ? &mask : nullptr, settings, plan.bandRows,
-                           threads, &result, &trouble, diff.get())) {
+    if (!CompareColorBands(&leftRows, &rightRows, mask, settings, plan.bandRows, threads, &result, &trouble,
+                           diff.get())) {
         return Trouble(r, InputCode(trouble.input), trouble.problem);
     }
     KeepColorResult(r, result, settings, in, leftShape, rightShape);
-    mask = Picture();
-    left = PictureRows();
-    right = PictureRows();
-    if (diff) {
-        if (!diff->Finish()) {
-            return CannotWriteDiff(r);
-        }
-        if (o.diff_format == VD_FORMAT_PNG) {
-            r->diff_width = diff->Whole().width;
-            r->diff_height = diff->Whole().height;
-            Keep(r, &r->diff, std::move(png));
-        } else if (!KeepDiff(r, o, diff->Whole(), threads)) {
-            return CannotWriteDiff(r);
-        }
+    // Every row is read: what the readers hold goes before more is drawn.
+    inputs = BandInputs();
+    if (diff && !KeepBandedDiff(r, o, diff.get(), &png, threads)) {
+        return CannotWriteDiff(r);
     }
     if (o.annotated_format != VD_FORMAT_NONE && !AnnotateInBands(r, o, in.left, result, plan.bandRows)) {
         return CannotWriteAnnotated(r);
