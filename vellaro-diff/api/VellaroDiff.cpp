@@ -524,6 +524,7 @@ bool AnnotateInBands(OwnedResult* r, const vd_options& o, const Source& source, 
 {
     PictureRows left;
     Problem problem;
+    TheDecoderEnd().input = VD_INPUT_LEFT;
     if (!OpenRows(source, &left, &problem)) {
         return false;
     }
@@ -579,14 +580,18 @@ struct BandInputs {
     bool Open(const Inputs& in, OwnedResult* r)
     {
         Problem problem;
+        // Where a decoder ends the module, the host reads which input it was.
+        TheDecoderEnd().input = VD_INPUT_LEFT;
         if (!OpenRows(in.left, &left, &problem)) {
             Trouble(r, VD_INPUT_LEFT, problem);
             return false;
         }
+        TheDecoderEnd().input = VD_INPUT_RIGHT;
         if (!OpenRows(in.right, &right, &problem)) {
             Trouble(r, VD_INPUT_RIGHT, problem);
             return false;
         }
+        TheDecoderEnd().input = VD_INPUT_MASK;
         if (in.mask.Given() && !in.mask.Load(&mask, &problem)) {
             Trouble(r, VD_INPUT_MASK, problem);
             return false;
@@ -798,6 +803,7 @@ bool HeaderTrouble(const Source& source, int input, OwnedResult* r)
         return false;
     }
     PictureRows rows;
+    TheDecoderEnd().input = input;
     if (OpenPictureRows(bytes, size, &rows, &problem)) {
         return false;
     }
