@@ -10,6 +10,7 @@ set(VELLARO_DIFF_LIBRARY_SOURCES
   vellaro-diff/io/BmpReader.cpp
   vellaro-diff/io/BmpWriter.cpp
   vellaro-diff/io/DecoderEnd.cpp
+  vellaro-diff/io/FileView.cpp
   vellaro-diff/io/Deflate.cpp
   vellaro-diff/io/Picture.cpp
   vellaro-diff/io/PictureFile.cpp

@@ -5,12 +5,16 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/native/PngKinds.h"
 #include "vellaro-diff/io/PngFilters.h"
 #include "vellaro-diff/io/PngReader.h"
+#include "vellaro-diff/io/FileView.h"
+#include "vellaro-diff/io/PictureFile.h"
 #include "vellaro-diff/io/PngRows.h"
 #include "vellaro-diff/io/PngStreamWriter.h"
 #include "vellaro-diff/io/PngWriter.h"
@@ -305,9 +309,9 @@ std::vector<uint8_t> Header(uint32_t w, uint32_t h, uint8_t depth, uint8_t type,
     return d;
 }
 
-std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw)
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw, int level = 6)
 {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
     std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, raw.size()));
     out.resize(libdeflate_zlib_compress(c, raw.data(), raw.size(), out.data(), out.size()));
     libdeflate_free_compressor(c);
@@ -437,6 +441,105 @@ TEST(PngCodec, PixelDataOverManyChunks)
         ASSERT_TRUE(ReadInBands(file, bandRows, &banded, &problem)) << problem.text;
         EXPECT_TRUE(banded.pixels == expected.pixels) << "bands of " << bandRows << " rows";
     }
+}
+
+// Read from disk a piece at a time, a file reads as from memory: pixel data
+// in one chunk larger than a piece, and in many small chunks. A file cut
+// short after it was opened is a read error where the reading meets it, and
+// a missing one is named so.
+TEST(PngCodec, AFileReadFromDiskReadsAsFromMemory)
+{
+    Picture noise = NewPicture(1100, 700);
+    uint32_t state = 99;
+    for (uint8_t& byte : noise.storage) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    for (int32_t y = 0; y < noise.height; ++y) {
+        for (int32_t x = 0; x < noise.width; ++x) {
+            noise.Pixel(x, y)[3] = 255;
+        }
+    }
+    std::vector<uint8_t> large;
+    ASSERT_TRUE(EncodePng(noise, &large));
+    ASSERT_GT(large.size(), 2 * FileView::kPiece);
+    std::vector<uint8_t> small = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::vector<uint8_t> deflated = Deflated(Rows(1, 9, 3 * 50));
+    Chunk(&small, "IHDR", Header(50, 9, 8, 2));
+    for (size_t at = 0; at < deflated.size(); at += 7) {
+        Chunk(&small, "IDAT",
+              std::vector<uint8_t>(deflated.begin() + at,
+                                   deflated.begin() + std::min(at + 7, deflated.size())));
+    }
+    Chunk(&small, "IEND", {});
+    const std::string path = ::testing::TempDir() + "/png-from-disk.png";
+    for (const std::vector<uint8_t>* file : {&large, &small}) {
+        ASSERT_TRUE(WriteFileBytes(path, *file));
+        Rgba inMemory;
+        Problem problem;
+        ASSERT_TRUE(ReadInBands(*file, 64, &inMemory, &problem)) << problem.text;
+        for (const int32_t bandRows : {1, 64}) {
+            FileView view;
+            ASSERT_TRUE(view.Open(path, &problem)) << problem.text;
+            PngRows rows(&view);
+            ASSERT_TRUE(rows.Open(&problem)) << problem.text;
+            std::vector<uint8_t> pixels(inMemory.pixels.size());
+            for (int32_t y = 0; y < rows.Height(); y += bandRows) {
+                ASSERT_TRUE(rows.ReadRows(std::min(bandRows, rows.Height() - y),
+                                          pixels.data() + 4 * static_cast<size_t>(y) * rows.Width(),
+                                          &problem))
+                    << problem.text;
+            }
+            EXPECT_TRUE(pixels == inMemory.pixels) << file->size() << " bytes, bands of " << bandRows;
+        }
+    }
+
+    ASSERT_TRUE(WriteFileBytes(path, large));
+    FileView view;
+    Problem problem;
+    ASSERT_TRUE(view.Open(path, &problem));
+    PngRows rows(&view);
+    ASSERT_TRUE(rows.Open(&problem));
+    std::filesystem::resize_file(path, large.size() / 2);
+    std::vector<uint8_t> band(4 * static_cast<size_t>(rows.Width()) * 100);
+    bool read = true;
+    for (int32_t y = 0; read && y < rows.Height(); y += 100) {
+        read = rows.ReadRows(std::min(100, rows.Height() - y), band.data(), &problem);
+    }
+    EXPECT_FALSE(read);
+    EXPECT_EQ(problem.text, "read error");
+    EXPECT_EQ(problem.kind, TroubleKind::kUnreadable);
+
+    // Pixel data stored as it is (deflate's level 0), one byte of it changed
+    // on disk once the chunks were checked (beyond the piece the view holds
+    // last, so read again): still a stream, but not the data its check value
+    // was taken of.
+    std::vector<uint8_t> raw;
+    for (int32_t y = 0; y < noise.height; ++y) {
+        raw.push_back(0);
+        for (int32_t x = 0; x < noise.width; ++x) {
+            raw.insert(raw.end(), noise.Pixel(x, y), noise.Pixel(x, y) + 3);
+        }
+    }
+    std::vector<uint8_t> stored = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Chunk(&stored, "IHDR", Header(1100, 700, 8, 2));
+    Chunk(&stored, "IDAT", Deflated(raw, 0));
+    Chunk(&stored, "IEND", {});
+    ASSERT_TRUE(WriteFileBytes(path, stored));
+    FileView changing;
+    ASSERT_TRUE(changing.Open(path, &problem));
+    PngRows changed(&changing);
+    ASSERT_TRUE(changed.Open(&problem)) << problem.text;
+    stored[33 + 8 + 2 + 5 + 1000] ^= 0x55;  // inside the first stored block's bytes
+    ASSERT_TRUE(WriteFileBytes(path, stored));
+    std::vector<uint8_t> all(4 * static_cast<size_t>(noise.width) * noise.height);
+    EXPECT_FALSE(changed.ReadRows(noise.height, all.data(), &problem));
+    EXPECT_EQ(problem.text, "unreadable PNG (corrupt image data)");
+    std::remove(path.c_str());
+
+    FileView missing;
+    EXPECT_FALSE(missing.Open(path, &problem));
+    EXPECT_EQ(problem.kind, TroubleKind::kFileNotExists);
 }
 
 // Each filter, undone, gives back the row it was made from, at every pixel

@@ -76,6 +76,8 @@ struct Source {
     // read again; given up as it is decoded.
     mutable PixelBytes held;
     mutable bool isHeld = false;
+    // A file whose kind is read from disk a piece at a time in bands.
+    mutable bool fromDisk = false;
 
     bool Given() const { return path != nullptr || data != nullptr || rgba != nullptr; }
     uint64_t Bytes() const
@@ -485,6 +487,9 @@ bool OpenRows(const Source& source, PictureRows* rows, Problem* problem)
         rows->rows.reset(new MemoryRows(p.data, p.width, p.height, p.stride != 0 ? p.stride : packed));
         return true;
     }
+    if (source.fromDisk && !source.isHeld) {
+        return OpenPictureFileRows(source.path, rows, problem);
+    }
     const uint8_t* bytes = nullptr;
     size_t size = 0;
     return source.Encoded(&bytes, &size, problem) && OpenPictureRows(bytes, size, rows, problem);
@@ -768,17 +773,20 @@ bool ShapeOf(const Source& source, InputShape* shape)
         }
         bytes = start.data();
         size = start.size();
-        shape->heldBytes = FileSize(source.path);
+        const uint64_t fileSize = FileSize(source.path);
         // Whether a TIFF's page is read in bands takes its whole directory.
         const bool tiff =
             size >= 2 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));
         int64_t width = 0, height = 0;
-        if (shape->heldBytes > size && (tiff || !PeekPictureSize(bytes, size, &width, &height))) {
+        if (fileSize > size && (tiff || !PeekPictureSize(bytes, size, &width, &height))) {
             Problem problem;
             if (!source.Encoded(&bytes, &size, &problem)) {
                 return false;
             }
         }
+        // In bands, a file is held in memory but where it is read from disk.
+        source.fromDisk = !source.isHeld && ReadsFromDisk(bytes, size);
+        shape->heldBytes = source.fromDisk ? 0 : fileSize;
     }
     bool progressive = false;
     Problem problem;

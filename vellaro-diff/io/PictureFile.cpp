@@ -1,5 +1,6 @@
 #include "vellaro-diff/io/PictureFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -157,23 +158,36 @@ uint64_t FileSize(const std::string& path)
     return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
-bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
+std::FILE* OpenPlainFile(const std::string& path, uint64_t* size, Problem* problem)
 {
     errno = 0;
-    const OpenFile file(std::fopen(path.c_str(), "rb"));
+    OpenFile file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         const int error = errno;
-        return problem->Say(
+        problem->Say(
             error == ENOENT || error == ENOTDIR ? TroubleKind::kFileNotExists : TroubleKind::kUnreadable,
             std::strerror(error));
+        return nullptr;
     }
     bool folder = false;
-    const int64_t size = PlainFileSize(file.get(), &folder);
+    const int64_t known = PlainFileSize(file.get(), &folder);
     if (folder) {
-        return problem->Say(TroubleKind::kUnreadable, std::strerror(EISDIR));
+        problem->Say(TroubleKind::kUnreadable, std::strerror(EISDIR));
+        return nullptr;
     }
-    if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX) {
+    if (known < 0 || static_cast<uint64_t>(known) > SIZE_MAX) {
         *problem = "read error";
+        return nullptr;
+    }
+    *size = static_cast<uint64_t>(known);
+    return file.release();
+}
+
+bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
+{
+    uint64_t size = 0;
+    const OpenFile file(OpenPlainFile(path, &size, problem));
+    if (!file) {
         return false;
     }
     data->resize(static_cast<size_t>(size));
@@ -187,14 +201,14 @@ bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
 
 bool ReadFileStart(const std::string& path, size_t most, std::vector<uint8_t>* data)
 {
-    const OpenFile file(std::fopen(path.c_str(), "rb"));
-    bool folder = false;
-    if (!file || PlainFileSize(file.get(), &folder) < 0) {
+    uint64_t size = 0;
+    Problem problem;
+    const OpenFile file(OpenPlainFile(path, &size, &problem));
+    if (!file) {
         return false;
     }
-    data->resize(most);
-    data->resize(std::fread(data->data(), 1, most, file.get()));
-    return true;
+    data->resize(static_cast<size_t>(std::min<uint64_t>(most, size)));
+    return data->empty() || std::fread(data->data(), 1, data->size(), file.get()) == data->size();
 }
 
 bool WriteFileBytes(const std::string& path, const void* data, size_t size)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ bool EncodeGrayPicture(const uint8_t* plane, int32_t width, int32_t height, Pict
 
 // The file's size in bytes, or 0 when it cannot be told.
 uint64_t FileSize(const std::string& path);
+
+// A plain file opened for reading, and its size; null with the problem
+// (file-not-exists, a folder, or unreadable). The caller closes it.
+std::FILE* OpenPlainFile(const std::string& path, uint64_t* size, Problem* problem);
 
 // The whole file in one read, into memory that is not cleared first. On
 // failure says why in `problem`.

@@ -1,5 +1,6 @@
 #include "vellaro-diff/io/PictureRows.h"
 
+#include "vellaro-diff/io/FileView.h"
 #include "vellaro-diff/io/MemoryRows.h"
 #include "vellaro-diff/io/PictureFile.h"
 #include "vellaro-diff/io/PngReader.h"
@@ -78,5 +79,40 @@ bool ReadsInBands(const uint8_t* data, size_t size)
     (void)data;
     (void)size;
     return false;
+#endif
+}
+
+bool ReadsFromDisk(const uint8_t* start, size_t size)
+{
+#if defined(VELLARO_IMAGE_LIBRARIES)
+    return LooksLikePng(start, size) && ReadsInBands(start, size);
+#else
+    (void)start;
+    (void)size;
+    return false;
+#endif
+}
+
+bool OpenPictureFileRows(const std::string& path, PictureRows* out, Problem* problem)
+{
+#if defined(VELLARO_IMAGE_LIBRARIES)
+    std::unique_ptr<FileView> file(new FileView());
+    if (!file->Open(path, problem)) {
+        return false;
+    }
+    std::unique_ptr<PngRows> png(new PngRows(file.get()));
+    if (!png->Open(problem)) {
+        return false;
+    }
+    if (png->Interlaced()) {
+        return problem->Say(TroubleKind::kUnreadable, "unreadable PNG (interlaced: read whole)");
+    }
+    out->file = std::move(file);
+    out->rows = std::move(png);
+    return true;
+#else
+    (void)path;
+    (void)out;
+    return problem->Say(TroubleKind::kUnreadable, "no PNG is read from disk in this build");
 #endif
 }

@@ -91,28 +91,64 @@ bool PngChunkReader::Transparency(const uint8_t* data, uint32_t size, PngHeader*
     }
 }
 
+// Whether the chunk at `at`, of `size` bytes of data, has the CRC it
+// carries: read a piece at a time, as a chunk may be large.
+bool PngChunkReader::ChunkCrcRight(uint64_t at, uint32_t size, bool* read)
+{
+    uint32_t crc = 0;
+    const uint64_t end = at + 8 + size;
+    for (uint64_t from = at + 4; from < end;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(end - from, uint64_t{1} << 20));
+        const uint8_t* bytes = m_view->At(from, piece);
+        if (bytes == nullptr) {
+            *read = false;
+            return false;
+        }
+        crc = Crc32(bytes, piece, crc);
+        from += piece;
+    }
+    const uint8_t* stored = m_view->At(end, 4);
+    *read = stored != nullptr;
+    return *read && crc == ReadU32BE(stored);
+}
+
 bool PngChunkReader::Read(PngHeader* header, Problem* problem)
 {
-    if (!LooksLikePng(m_file, m_size)) {
+    const uint64_t fileSize = m_view->Size();
+    const uint8_t* start = m_view->At(0, static_cast<size_t>(std::min<uint64_t>(fileSize, 8)));
+    if (start == nullptr || !LooksLikePng(start, static_cast<size_t>(std::min<uint64_t>(fileSize, 8)))) {
         return Fail(problem, "no PNG signature");
     }
-    size_t at = sizeof(kPngSignature);
+    uint64_t at = sizeof(kPngSignature);
     bool seenHeader = false;
-    while (at < m_size) {
-        if (m_size - at < 12) {
+    while (at < fileSize) {
+        if (fileSize - at < 12) {
             return Fail(problem, "file ends early");
         }
-        const uint32_t size = ReadU32BE(m_file + at);
-        const uint8_t* type = m_file + at + 4;
-        if (size > kPngMaxLength || size > m_size - at - 12) {
+        const uint8_t* head = m_view->At(at, 8);
+        if (head == nullptr) {
+            return problem->Say(TroubleKind::kUnreadable, "read error");
+        }
+        const uint32_t size = ReadU32BE(head);
+        char type[4];
+        std::memcpy(type, head + 4, 4);
+        if (size > kPngMaxLength || size > fileSize - at - 12) {
             return Fail(problem, "file ends early");
         }
-        const uint8_t* data = type + 4;
-        if (Crc32(type, size + 4) != ReadU32BE(data + size)) {
-            return Fail(problem, "CRC error in a chunk");
+        bool read = true;
+        if (!ChunkCrcRight(at, size, &read)) {
+            return read ? Fail(problem, "CRC error in a chunk")
+                        : problem->Say(TroubleKind::kUnreadable, "read error");
         }
         if (!seenHeader && std::memcmp(type, "IHDR", 4) != 0) {
             return Fail(problem, "IHDR is not first");
+        }
+        // The chunks read here are small: a header, at most 256 colours.
+        const bool small = std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 ||
+                           std::memcmp(type, "tRNS", 4) == 0;
+        const uint8_t* data = small ? m_view->At(at + 8, size) : nullptr;
+        if (small && data == nullptr) {
+            return problem->Say(TroubleKind::kUnreadable, "read error");
         }
         bool ok = true;
         if (std::memcmp(type, "IHDR", 4) == 0) {
@@ -133,7 +169,7 @@ bool PngChunkReader::Read(PngHeader* header, Problem* problem)
         if (!ok) {
             return problem->empty() ? Fail(problem, "chunks out of order") : false;
         }
-        at += 12 + size;
+        at += 12 + uint64_t{size};
     }
     if (m_segments.empty()) {
         return Fail(problem, "no image data");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vellaro-diff/io/ByteView.h"
 #include "vellaro-diff/io/Deflate.h"
 #include "vellaro-diff/io/PngFormat.h"
 #include "vellaro-diff/io/Problem.h"
@@ -44,7 +45,7 @@ struct PngHeader {
 
 // A piece of the compressed pixel data: one IDAT chunk's contents.
 struct PngSegment {
-    size_t at;
+    uint64_t at;
     size_t size;
 };
 
@@ -52,7 +53,11 @@ struct PngSegment {
 // IDAT chunks' contents one after the other.
 class PngChunkReader {
 public:
-    PngChunkReader(const uint8_t* data, size_t size) : m_file(data), m_size(size) {}
+    PngChunkReader(const uint8_t* data, size_t size) : m_memory(data, size), m_view(&m_memory) {}
+    // The file's bytes through `view`, which must outlive the reader.
+    explicit PngChunkReader(ByteView* view) : m_memory(nullptr, 0), m_view(view) {}
+    PngChunkReader(const PngChunkReader&) = delete;
+    PngChunkReader& operator=(const PngChunkReader&) = delete;
 
     // Reads every chunk up to IEND; false with the problem, "unreadable PNG
     // (...)" or a size beyond the limits.
@@ -81,8 +86,10 @@ private:
     bool Palette(const uint8_t* data, uint32_t size, PngHeader* header, Problem* problem);
     bool Transparency(const uint8_t* data, uint32_t size, PngHeader* header, Problem* problem);
 
-    const uint8_t* m_file;
-    size_t m_size;
+    bool ChunkCrcRight(uint64_t at, uint32_t size, bool* read);
+
+    MemoryView m_memory;
+    ByteView* m_view;
     std::vector<PngSegment> m_segments;
     uint64_t m_dataSize = 0;
 };

@@ -8,7 +8,11 @@
 #include "vellaro-diff/io/PngFilters.h"
 #include "vellaro-diff/io/PngPixels.h"
 
-PngRows::PngRows(const uint8_t* file, size_t size) : m_chunks(file, size), m_file(file) {}
+PngRows::PngRows(const uint8_t* file, size_t size) : m_memory(file, size), m_view(&m_memory), m_chunks(m_view)
+{
+}
+
+PngRows::PngRows(ByteView* view) : m_memory(nullptr, 0), m_view(view), m_chunks(view) {}
 
 PngRows::~PngRows()
 {
@@ -61,15 +65,38 @@ bool PngRows::ReadRows(int32_t rows, uint8_t* into, Problem* problem)
     return true;
 }
 
-// Where the data inflated so far ends, the next IDAT chunk's comes in.
-void PngRows::NextChunkIfNeeded()
+// Where the data inflated so far ends, the next piece of it comes in: of
+// the IDAT chunk being inflated, or of the next one. (Read from disk, a
+// file that changed since its chunks were checked fails zlib's own check of
+// the data it inflates, at the latest where the stream ends.)
+bool PngRows::NextChunkIfNeeded(Problem* problem)
 {
     const std::vector<PngSegment>& segments = m_chunks.Segments();
-    if (m_stream.avail_in == 0 && m_segment < segments.size()) {
-        m_stream.next_in = const_cast<Bytef*>(m_file + segments[m_segment].at);
-        m_stream.avail_in = static_cast<uInt>(segments[m_segment].size);  // a chunk holds under 2^31 bytes
-        ++m_segment;
+    if (m_stream.avail_in > 0) {
+        return true;
     }
+    if (m_segmentLeft == 0 && m_segment < segments.size()) {
+        m_segmentLeft = segments[m_segment++].size;
+    }
+    if (m_segmentLeft == 0) {
+        return true;
+    }
+    const PngSegment& segment = segments[m_segment - 1];
+    const size_t piece = std::min<size_t>(m_segmentLeft, size_t{1} << 20);
+    const uint8_t* bytes = m_view->At(segment.at + (segment.size - m_segmentLeft), piece);
+    if (bytes == nullptr) {
+        return problem->Say(TroubleKind::kUnreadable, "read error");
+    }
+    m_stream.next_in = const_cast<Bytef*>(bytes);
+    m_stream.avail_in = static_cast<uInt>(piece);
+    m_segmentLeft -= piece;
+    return true;
+}
+
+// True while pixel data is left to hand in.
+bool PngRows::MoreData() const
+{
+    return m_stream.avail_in > 0 || m_segmentLeft > 0 || m_segment < m_chunks.Segments().size();
 }
 
 // Inflates exactly `size` bytes.
@@ -81,7 +108,9 @@ bool PngRows::Inflate(uint8_t* out, size_t size, Problem* problem)
         m_stream.next_out = out;
         m_stream.avail_out = static_cast<uInt>(piece);
         while (m_stream.avail_out > 0) {
-            NextChunkIfNeeded();
+            if (!NextChunkIfNeeded(problem)) {
+                return false;
+            }
             const int status = inflate(&m_stream, Z_NO_FLUSH);
             if (status == Z_MEM_ERROR) {
                 OutOfMemory();
@@ -90,8 +119,7 @@ bool PngRows::Inflate(uint8_t* out, size_t size, Problem* problem)
                 *problem = "unreadable PNG (corrupt image data)";
                 return false;
             }
-            const bool starved =
-                status == Z_BUF_ERROR && m_stream.avail_in == 0 && m_segment == m_chunks.Segments().size();
+            const bool starved = status == Z_BUF_ERROR && !MoreData();
             if ((status == Z_STREAM_END && m_stream.avail_out > 0) || starved) {
                 *problem = "unreadable PNG (image data ends early)";
                 return false;
@@ -110,7 +138,9 @@ bool PngRows::DataEnds(Problem* problem)
     for (;;) {
         m_stream.next_out = &spare;
         m_stream.avail_out = 1;
-        NextChunkIfNeeded();
+        if (!NextChunkIfNeeded(problem)) {
+            return false;
+        }
         const int status = inflate(&m_stream, Z_NO_FLUSH);
         if (m_stream.avail_out == 0) {
             *problem = "unreadable PNG (more image data than the picture holds)";
@@ -122,8 +152,7 @@ bool PngRows::DataEnds(Problem* problem)
         if (status == Z_MEM_ERROR) {
             OutOfMemory();
         }
-        const bool more = m_stream.avail_in > 0 || m_segment < m_chunks.Segments().size();
-        if (status == Z_BUF_ERROR && !more) {
+        if (status == Z_BUF_ERROR && !MoreData()) {
             *problem = "unreadable PNG (image data ends early)";
             return false;
         }
