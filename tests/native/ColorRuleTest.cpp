@@ -12,6 +12,9 @@
 #include "tests/native/ColorScene.h"
 #include "tests/native/DiffCommand.h"
 #include "tests/native/PngKinds.h"
+#include "analysis/ByteOrder.h"
+#include "vellaro-diff/io/Deflate.h"
+#include "vellaro-diff/io/PngWriter.h"
 
 namespace {
 
@@ -517,6 +520,17 @@ TEST_F(ColorRule, TroubleIsNamedInOneLineAndWritesNothing)
     const std::string l = SavePicture("left.png", left.Picture());
     const std::string r = SavePicture("right.png", right.Picture());
     SavePicture("small-mask.png", Canvas(10, 10, {255, 255, 255, 255}).Picture());
+    // A PNG whose header claims 100000 x 100000 pixels over the pixel data of
+    // one: beyond any budget, and refused first for what its file cannot hold.
+    Picture one = NewPicture(1, 1);
+    std::fill(one.storage.begin(), one.storage.end(), uint8_t{255});
+    std::vector<uint8_t> claims;
+    ASSERT_TRUE(EncodePng(one, &claims));
+    for (const size_t at : {16, 20}) {
+        WriteU32BE(&claims[at], 100000);
+    }
+    WriteU32BE(&claims[29], Crc32(&claims[12], 17));
+    Save("claims-more.png", claims);
     const std::string outputs = " --diff " + Path("d.png") + " --annotate " + Path("a.png");
     struct Case {
         const char* args;
@@ -538,6 +552,7 @@ TEST_F(ColorRule, TroubleIsNamedInOneLineAndWritesNothing)
         {"{L} {R} --max-memory 2T", "--max-memory: '2T'", "bad-argument"},
         {"{L} {R} --max-memory 1.5G", "--max-memory: '1.5G'", "bad-argument"},
         {"{L} {R} --max-memory 2k", "the pictures need at least", "too-large"},
+        {"{L} {OUT}/claims-more.png", "claims-more.png: unreadable PNG (", "unreadable"},
         {"{L} {R} --rule assistant --diff-lines", "--diff-lines applies to --rule color only",
          "bad-argument"},
         {"{L} {R} --marks {OUT}/m.png", "--marks applies to --rule assistant only", "bad-argument"},

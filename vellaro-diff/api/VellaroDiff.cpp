@@ -803,17 +803,21 @@ bool ShapeOf(const Source& source, InputShape* shape)
 // its reader refuses its header (a file that cannot hold its picture).
 bool HeaderTrouble(const Source& source, int input, OwnedResult* r)
 {
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    Problem problem;
-    if (!source.Given() || source.rgba != nullptr || !source.Encoded(&bytes, &size, &problem) ||
-        !ReadsInBands(bytes, size)) {
-        return false;
-    }
     PictureRows rows;
+    Problem problem;
     TheDecoderEnd().input = input;
-    if (OpenPictureRows(bytes, size, &rows, &problem)) {
-        return false;
+    if (source.fromDisk && !source.isHeld) {
+        // Read from disk: its chunks are checked without holding the file.
+        if (OpenPictureFileRows(source.path, &rows, &problem)) {
+            return false;
+        }
+    } else {
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        if (!source.Given() || source.rgba != nullptr || !source.Encoded(&bytes, &size, &problem) ||
+            !ReadsInBands(bytes, size) || OpenPictureRows(bytes, size, &rows, &problem)) {
+            return false;
+        }
     }
     Trouble(r, input, problem);
     return true;
