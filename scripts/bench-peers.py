@@ -177,7 +177,8 @@ def main():
         tools = commands(native, peers, work, size)
         medians = measure(os.path.join(native, "process_timer"), work, tools, runs)
         for name, (ms, mb) in medians.items():
-            mine = "vellaro-diff --include-aa" if name in ("odiff", "vellaro-diff --include-aa") else "vellaro-diff"
+            counts_aa = ("odiff", "blazediff", "vellaro-diff --include-aa")
+            mine = "vellaro-diff --include-aa" if name in counts_aa else "vellaro-diff"
             print(f"{size:6} {name:27} {ms:7.1f} ms {ms / medians[mine][0]:7.2f}x {mb:8.1f} MB")
         print(f"       ({what})")
         for ours, peer in MATCHES:
