@@ -160,6 +160,17 @@ const Setting kSettings[] = {
      }},
 };
 
+// The scene's two pictures.
+void DrawScene(const Scene& scene, Picture* a, Picture* b)
+{
+    Canvas left(scene.width, scene.height, kPage);
+    Canvas right(scene.rightWidth ? scene.rightWidth : scene.width,
+                 scene.rightHeight ? scene.rightHeight : scene.height, kPage);
+    scene.draw(&left, &right);
+    *a = PictureOf(left);
+    *b = PictureOf(right);
+}
+
 ColorSettings Defaults()
 {
     ColorSettings s;
@@ -207,12 +218,8 @@ void ExpectSameResult(const ColorResult& whole, const ColorResult& banded)
 TEST(ColorBands, EveryBandHeightGivesTheWholePicturesResult)
 {
     for (const Scene& scene : kScenes) {
-        Canvas left(scene.width, scene.height, kPage);
-        Canvas right(scene.rightWidth ? scene.rightWidth : scene.width,
-                     scene.rightHeight ? scene.rightHeight : scene.height, kPage);
-        scene.draw(&left, &right);
-        const Picture a = PictureOf(left);
-        const Picture b = PictureOf(right);
+        Picture a, b;
+        DrawScene(scene, &a, &b);
         for (const Setting& setting : kSettings) {
             ColorSettings settings = Defaults();
             setting.set(&settings);
@@ -332,12 +339,8 @@ TEST(ColorBands, ACallerGetsTheSameWhateverTheBudget)
     std::vector<uint8_t> mask;
     ASSERT_TRUE(EncodePng(PictureOf(maskCanvas), &mask));
     for (const Scene& scene : kScenes) {
-        Canvas left(scene.width, scene.height, kPage);
-        Canvas right(scene.rightWidth ? scene.rightWidth : scene.width,
-                     scene.rightHeight ? scene.rightHeight : scene.height, kPage);
-        scene.draw(&left, &right);
-        const Picture a = PictureOf(left);
-        const Picture b = PictureOf(right);
+        Picture a, b;
+        DrawScene(scene, &a, &b);
         const vd_rgba l{a.storage.data(), a.width, a.height, 0};
         const vd_rgba r{b.storage.data(), b.width, b.height, 0};
         struct Form {

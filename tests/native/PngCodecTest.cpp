@@ -415,10 +415,10 @@ TEST(PngCodec, BrokenFilesAreRefusedWithAReason)
 // The pixel data split over many IDAT chunks (as large files have it) reads
 // the same from the caller's bytes (joined in a copy) and from a file's own
 // (moved together where they lie).
-TEST(PngCodec, PixelDataOverManyChunks)
+// A 50 x 9 RGB file whose pixel data is cut into chunks of 7 bytes.
+std::vector<uint8_t> ManyChunkFile()
 {
-    const std::vector<uint8_t> raw = Rows(1, 9, 3 * 50);
-    const std::vector<uint8_t> deflated = Deflated(raw);
+    const std::vector<uint8_t> deflated = Deflated(Rows(1, 9, 3 * 50));
     std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Chunk(&file, "IHDR", Header(50, 9, 8, 2));
     for (size_t at = 0; at < deflated.size(); at += 7) {
@@ -427,6 +427,12 @@ TEST(PngCodec, PixelDataOverManyChunks)
                                    deflated.begin() + std::min(at + 7, deflated.size())));
     }
     Chunk(&file, "IEND", {});
+    return file;
+}
+
+TEST(PngCodec, PixelDataOverManyChunks)
+{
+    const std::vector<uint8_t> file = ManyChunkFile();
     Rgba expected;
     ASSERT_TRUE(pngkinds::Decode(file, &expected));
     Picture held, owned;
@@ -463,15 +469,7 @@ TEST(PngCodec, AFileReadFromDiskReadsAsFromMemory)
     std::vector<uint8_t> large;
     ASSERT_TRUE(EncodePng(noise, &large));
     ASSERT_GT(large.size(), 2 * FileView::kPiece);
-    std::vector<uint8_t> small = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const std::vector<uint8_t> deflated = Deflated(Rows(1, 9, 3 * 50));
-    Chunk(&small, "IHDR", Header(50, 9, 8, 2));
-    for (size_t at = 0; at < deflated.size(); at += 7) {
-        Chunk(&small, "IDAT",
-              std::vector<uint8_t>(deflated.begin() + at,
-                                   deflated.begin() + std::min(at + 7, deflated.size())));
-    }
-    Chunk(&small, "IEND", {});
+    std::vector<uint8_t> small = ManyChunkFile();
     const std::string path = ::testing::TempDir() + "/png-from-disk.png";
     for (const std::vector<uint8_t>* file : {&large, &small}) {
         ASSERT_TRUE(WriteFileBytes(path, *file));

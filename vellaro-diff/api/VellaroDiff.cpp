@@ -768,12 +768,12 @@ bool ShapeOf(const Source& source, InputShape* shape)
     const uint8_t* bytes = static_cast<const uint8_t*>(source.data);
     size_t size = source.size;
     if (source.path != nullptr) {
-        if (!ReadFileStart(source.path, kHeaderBytes, &start)) {
+        uint64_t fileSize = 0;
+        if (!ReadFileStart(source.path, kHeaderBytes, &start, &fileSize)) {
             return false;
         }
         bytes = start.data();
         size = start.size();
-        const uint64_t fileSize = FileSize(source.path);
         // Whether a TIFF's page is read in bands takes its whole directory.
         const bool tiff =
             size >= 2 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M'));

@@ -199,15 +199,14 @@ bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem)
     return true;
 }
 
-bool ReadFileStart(const std::string& path, size_t most, std::vector<uint8_t>* data)
+bool ReadFileStart(const std::string& path, size_t most, std::vector<uint8_t>* data, uint64_t* size)
 {
-    uint64_t size = 0;
     Problem problem;
-    const OpenFile file(OpenPlainFile(path, &size, &problem));
+    const OpenFile file(OpenPlainFile(path, size, &problem));
     if (!file) {
         return false;
     }
-    data->resize(static_cast<size_t>(std::min<uint64_t>(most, size)));
+    data->resize(static_cast<size_t>(std::min<uint64_t>(most, *size)));
     return data->empty() || std::fread(data->data(), 1, data->size(), file.get()) == data->size();
 }
 

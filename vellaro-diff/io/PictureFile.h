@@ -54,9 +54,9 @@ std::FILE* OpenPlainFile(const std::string& path, uint64_t* size, Problem* probl
 // failure says why in `problem`.
 bool ReadFileBytes(const std::string& path, PixelBytes* data, Problem* problem);
 
-// Up to the first `most` bytes of the file (all of a shorter one); false
-// when it cannot be read.
-bool ReadFileStart(const std::string& path, size_t most, std::vector<uint8_t>* data);
+// Up to the first `most` bytes of the file (all of a shorter one), and the
+// file's size; false when it cannot be read.
+bool ReadFileStart(const std::string& path, size_t most, std::vector<uint8_t>* data, uint64_t* size);
 
 // Writes `size` bytes as the whole file; false when they could not all be written.
 bool WriteFileBytes(const std::string& path, const void* data, size_t size);

@@ -112,6 +112,27 @@ bool PngChunkReader::ChunkCrcRight(uint64_t at, uint32_t size, bool* read)
     return *read && crc == ReadU32BE(stored);
 }
 
+// The length and type of the chunk at `at`, which must lie within the file
+// and carry the right CRC; false with the problem.
+bool PngChunkReader::ChunkAt(uint64_t at, uint32_t* size, char type[4], Problem* problem)
+{
+    const uint8_t* head = m_view->At(at, 8);
+    if (head == nullptr) {
+        return problem->Say(TroubleKind::kUnreadable, "read error");
+    }
+    *size = ReadU32BE(head);
+    std::memcpy(type, head + 4, 4);
+    if (*size > kPngMaxLength || *size > m_view->Size() - at - 12) {
+        return Fail(problem, "file ends early");
+    }
+    bool read = true;
+    if (!ChunkCrcRight(at, *size, &read)) {
+        return read ? Fail(problem, "CRC error in a chunk")
+                    : problem->Say(TroubleKind::kUnreadable, "read error");
+    }
+    return true;
+}
+
 bool PngChunkReader::Read(PngHeader* header, Problem* problem)
 {
     const uint64_t fileSize = m_view->Size();
@@ -125,20 +146,10 @@ bool PngChunkReader::Read(PngHeader* header, Problem* problem)
         if (fileSize - at < 12) {
             return Fail(problem, "file ends early");
         }
-        const uint8_t* head = m_view->At(at, 8);
-        if (head == nullptr) {
-            return problem->Say(TroubleKind::kUnreadable, "read error");
-        }
-        const uint32_t size = ReadU32BE(head);
+        uint32_t size = 0;
         char type[4];
-        std::memcpy(type, head + 4, 4);
-        if (size > kPngMaxLength || size > fileSize - at - 12) {
-            return Fail(problem, "file ends early");
-        }
-        bool read = true;
-        if (!ChunkCrcRight(at, size, &read)) {
-            return read ? Fail(problem, "CRC error in a chunk")
-                        : problem->Say(TroubleKind::kUnreadable, "read error");
+        if (!ChunkAt(at, &size, type, problem)) {
+            return false;
         }
         if (!seenHeader && std::memcmp(type, "IHDR", 4) != 0) {
             return Fail(problem, "IHDR is not first");

@@ -86,6 +86,7 @@ private:
     bool Palette(const uint8_t* data, uint32_t size, PngHeader* header, Problem* problem);
     bool Transparency(const uint8_t* data, uint32_t size, PngHeader* header, Problem* problem);
 
+    bool ChunkAt(uint64_t at, uint32_t* size, char type[4], Problem* problem);
     bool ChunkCrcRight(uint64_t at, uint32_t size, bool* read);
 
     MemoryView m_memory;
